@@ -10,9 +10,11 @@
 #include <xercesc/util/OutOfMemoryException.hpp>
 #include <xercesc/util/XMLException.hpp>
 
+#include "definitions/element_stream.h"
 #include "definitions/xml_parser.h"
 #include "platform/platform.h"
 #include "util/numbers.h"
+#include "util/hand_off.h"
 #include "util/shared_text_batch.h"
 
 namespace lxniccfg {
@@ -76,7 +78,7 @@ private:
 // into the form it is kept in.
 class ParsedAttributes {
 public:
-    ParsedAttributes(const ScannedAttributes &list, SharedTextBatch &batch)
+    ParsedAttributes(const ChunkAttributes &list, SharedTextBatch &batch)
         : list_(list), batch_(batch), count_(static_cast<int>(list.count())) {}
     int count() const { return count_; }
     bool nameIs(int i, std::string_view literal) const { return Spells(name(i), literal); }
@@ -91,10 +93,10 @@ public:
     void flush() { batch_.flush(); }
 
 private:
-    const char16_t *name(int i) const { return list_.name(static_cast<XMLSize_t>(i)); }
-    const char16_t *value(int i) const { return list_.value(static_cast<XMLSize_t>(i)); }
+    const char16_t *name(int i) const { return list_.name(static_cast<std::size_t>(i)); }
+    const char16_t *value(int i) const { return list_.value(static_cast<std::size_t>(i)); }
 
-    const ScannedAttributes &list_;
+    const ChunkAttributes &list_;
     SharedTextBatch &batch_;
     int count_;
 };
@@ -357,14 +359,14 @@ private:
     PropertyDef dropped_;
 };
 
-// Builds the definitions while the parser reads the document, without an
-// element list in between. A panel item takes as its value the first run of
-// text the parser reports before the next start tag.
-class DefinitionsBuilder::Reader : public HardenedHandler {
+// Builds the definitions from the parser's events as the chunks of an
+// ElementStream give them back, in document order. A panel item takes as its
+// value the first run of text the parser reports before the next start tag.
+class DefinitionsBuilder::Builder {
 public:
-    explicit Reader(Walk &walk) : walk_(walk) {}
+    explicit Builder(Walk &walk) : walk_(walk) {}
 
-    void startElement(const XMLCh *name, xercesc::AttributeList &attributes) override {
+    void startElement(const char16_t *name, const ChunkAttributes &attributes) {
         awaitingText_ = nullptr;
         if (walk_.enter(name[0] == 0 ? Kind::None : KindNamed(name))) {
             PanelItem item;
@@ -372,18 +374,18 @@ public:
             const bool panelItem = Spells(name, "panelitem");
             if (panelItem && panelItemName_.isNone()) panelItemName_ = CompactText::fromWide(name, walk_.pool());
             item.name = panelItem ? CompactText::alias(panelItemName_) : CompactText::fromWide(name, walk_.pool());
-            const XMLSize_t count = attributes.getLength();
-            for (XMLSize_t i = 0; i < count; ++i)
-                item.addAttribute({DualString(attributes.getName(i)), DualString(attributes.getValue(i))});
+            const std::size_t count = attributes.count();
+            for (std::size_t i = 0; i < count; ++i)
+                item.addAttribute({DualString(attributes.name(i)), DualString(attributes.value(i))});
             PanelItem *kept = walk_.addPanelItem(std::move(item));
             if (kept && panelItem) awaitingText_ = kept;
             return;
         }
-        ParsedAttributes list(scannedAttributes(), walk_.batch());
+        ParsedAttributes list(attributes, walk_.batch());
         walk_.attributes(list);
     }
 
-    void characters(const XMLCh *chars, XMLSize_t length) override {
+    void characters(const char16_t *chars, std::size_t length) {
         if (!awaitingText_) return;
         // Shared with the pool together with the texts of the next items:
         // the items stay in place until an element of another kind starts.
@@ -392,14 +394,42 @@ public:
         if (batch.pending() >= kPanelTextBatch) batch.flush();
         awaitingText_ = nullptr;
     }
-    void ignorableWhitespace(const XMLCh *, XMLSize_t) override {}
-    void resetDocument() override { awaitingText_ = nullptr; }
 
 private:
     static constexpr std::size_t kPanelTextBatch = 16;
     Walk &walk_;
     PanelItem *awaitingText_ = nullptr;  // the panel item whose text is still to come
     CompactText panelItemName_;          // in the catalog's arena
+};
+
+// The parser's side: copies what the builder needs of each event into the
+// chunk being filled and hands full chunks on. Of the runs of text, only the
+// first after a start tag named "panelitem" can be a value.
+class DefinitionsBuilder::Reader : public HardenedHandler {
+public:
+    Reader(HandOff<ElementChunk> &chunks, std::size_t chunkUnits) : chunks_(chunks), chunkUnits_(chunkUnits) {}
+
+    void startElement(const XMLCh *name, xercesc::AttributeList &) override {
+        ElementChunk &chunk = chunks_.filling();
+        chunk.addStart(name, scannedAttributes());
+        awaitingText_ = Spells(name, "panelitem");
+        if (chunk.size() >= chunkUnits_) chunks_.pass();
+    }
+
+    void characters(const XMLCh *chars, XMLSize_t length) override {
+        if (!awaitingText_) return;
+        awaitingText_ = false;
+        ElementChunk &chunk = chunks_.filling();
+        chunk.addText(chars, length);
+        if (chunk.size() >= chunkUnits_) chunks_.pass();
+    }
+    void ignorableWhitespace(const XMLCh *, XMLSize_t) override {}
+    void resetDocument() override { awaitingText_ = false; }
+
+private:
+    HandOff<ElementChunk> &chunks_;
+    const std::size_t chunkUnits_;
+    bool awaitingText_ = false;
 };
 
 namespace {
@@ -415,10 +445,18 @@ DefinitionsBuilder::DefinitionsBuilder(DefinitionsCatalog &catalog)
 DefinitionsBuilder::~DefinitionsBuilder() = default;
 void DefinitionsBuilder::element(XmlElement &&element) { walk_->element(std::move(element)); }
 void DefinitionsBuilder::parseFile(platform::InputFile &file, const std::string &systemId,
-                                   const ByteObserver &observer) {
-    walk_->expectFileBytes(file.sizeHint());
-    Reader reader(*walk_);
-    ParseXmlFile(file, systemId, reader, observer);
+                                   const ByteObserver &observer, const BuildPacing &pacing) {
+    const std::uint64_t bytes = file.sizeHint();
+    walk_->expectFileBytes(bytes);
+    Builder builder(*walk_);
+    const bool worker = pacing.worker == BuildPacing::Worker::Auto ? bytes >= BuildPacing::kWorkerBytes
+                                                                    : pacing.worker == BuildPacing::Worker::Always;
+    // The parser runs on the worker; the definitions are built here.
+    HandOff<ElementChunk> chunks([&builder](ElementChunk &chunk) { chunk.replay(builder); }, worker);
+    chunks.run([&](HandOff<ElementChunk> &handOff) {
+        Reader reader(handOff, pacing.chunkUnits);
+        ParseXmlFile(file, systemId, reader, observer);
+    });
 }
 void DefinitionsBuilder::end() { walk_->end(); }
 

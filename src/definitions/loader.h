@@ -1,6 +1,7 @@
 // Loading a definitions file into the catalog.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -46,6 +47,18 @@ std::string MakeFileUrl(const std::string &path);
 // Builds one definition per "nic" element of the list into the catalog.
 void BuildDefinitions(ElementList &elements, DefinitionsCatalog &catalog);
 
+// How a file's definitions are built while it is parsed: the parser's events
+// are copied into chunks of chunkUnits UTF-16 units, which are built into
+// definitions whenever a chunk is full. For a file of kWorkerBytes or more
+// (by default) the parser runs on a worker thread, so that building, on the
+// calling thread, overlaps parsing. The definitions are the same either way.
+struct BuildPacing {
+    enum class Worker { Auto, Always, Never };
+    static constexpr std::uint64_t kWorkerBytes = 4 << 20;
+    Worker worker = Worker::Auto;
+    std::size_t chunkUnits = 32 * 1024;
+};
+
 // The same walk, fed one element at a time (the elements are consumed).
 class DefinitionsBuilder {
 public:
@@ -57,11 +70,13 @@ public:
     // Parses the file (as ParseXmlFile does) and builds each element as soon
     // as the parser reports it, which is what loading a file does. observer,
     // when given, sees every chunk of the file the parser reads.
-    void parseFile(platform::InputFile &file, const std::string &systemId, const ByteObserver &observer);
+    void parseFile(platform::InputFile &file, const std::string &systemId, const ByteObserver &observer,
+                   const BuildPacing &pacing = BuildPacing());
     void end();  // finishes the last definition
 
 private:
     class Walk;
+    class Builder;
     class Reader;
     std::unique_ptr<Walk> walk_;
 };

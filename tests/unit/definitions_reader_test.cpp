@@ -15,20 +15,40 @@ using namespace lxniccfg;
 
 namespace {
 
-// The definitions of a file built while it is parsed and built from its
-// element list; "" when they are the same.
+// The ways a file can be built while it is parsed: on the parser's thread
+// or on a worker, with chunks handed on after every event (the worker then
+// gets ahead of the parser or falls behind it at every step) or in the
+// default size.
+const std::vector<BuildPacing> &Pacings() {
+    static const std::vector<BuildPacing> pacings = {
+        {BuildPacing::Worker::Auto, BuildPacing().chunkUnits},
+        {BuildPacing::Worker::Never, 1},
+        {BuildPacing::Worker::Always, 1},
+        {BuildPacing::Worker::Always, BuildPacing().chunkUnits},
+    };
+    return pacings;
+}
+
+// The definitions of a file built while it is parsed, in every pacing, and
+// built from its element list; "" when they are all the same.
 std::string BothWays(const std::string &path, DefinitionsCatalog &direct) {
     XmlLibrarySession session;
-    DefinitionsBuilder builder(direct);
-    platform::InputFile file;
-    EXPECT_TRUE(file.open(path));
-    builder.parseFile(file, path, ByteObserver());
-    builder.end();
     DefinitionsCatalog listed;
     ElementList elements;
     ParseXmlFile(path, path, elements);
     BuildDefinitions(elements, listed);
-    return testing_support::DefinitionsDifference(direct, listed);
+    for (std::size_t i = 0; i < Pacings().size(); ++i) {
+        DefinitionsCatalog built;
+        DefinitionsBuilder builder(built);
+        platform::InputFile file;
+        EXPECT_TRUE(file.open(path));
+        builder.parseFile(file, path, ByteObserver(), Pacings()[i]);
+        builder.end();
+        const std::string difference = testing_support::DefinitionsDifference(built, listed);
+        if (!difference.empty()) return "pacing " + std::to_string(i) + ": " + difference;
+        if (i == 0) direct.adopt(built);
+    }
+    return "";
 }
 
 }  // namespace
@@ -74,6 +94,11 @@ TEST(DefinitionsReader, BuildsWhatTheElementListBuilds) {
          R"(<nic type="N"><property id="Q1" x:id="prefixed" linkid="3" x:hint="prefixed"/>
            <property id="Q2" hint="written" step="2"/><enumeration x:id="E"><enumitem enumid="1" x:enumvalue="v"/>
            <enumitem x:enumid="2" enumvalue="w"/></enumeration></nic>)"},
+        // Texts around the length that is copied while it is measured.
+        {"", R"(<nic type="L"><property id="L1" displayname=")" + std::string(255, 'a') + R"(" hint=")" +
+                 std::string(256, 'b') + R"(" default=")" + std::string(257, 'c') + R"(" range=")" +
+                 std::string(5000, 'd') + R"("/><panel name="advanced"><panelitem>)" + std::string(300, 'e') +
+                 R"(</panelitem></panel></nic>)"},
     };
     testing_support::TempDir dir;
     for (std::size_t i = 0; i < cases.size(); ++i) {
