@@ -73,30 +73,34 @@ private:
     PtrList<XmlAttribute> &list_;
 };
 
-// The attributes of a start tag as the parser reports them: names are
+// The attributes of a start tag as the parser reports them (List: the
+// parser's own list, or one read back from an ElementChunk): names are
 // matched in UTF-16, and only a value that is kept is converted, straight
 // into the form it is kept in.
+template <class List>
 class ParsedAttributes {
 public:
-    ParsedAttributes(const ChunkAttributes &list, SharedTextBatch &batch)
+    ParsedAttributes(const List &list, SharedTextBatch &batch)
         : list_(list), batch_(batch), count_(static_cast<int>(list.count())) {}
+    // Kept inline, as in the walk's loop over a start tag's attributes each
+    // is called about once per attribute.
     int count() const { return count_; }
-    bool nameIs(int i, std::string_view literal) const { return Spells(name(i), literal); }
-    PropertyAttribute propertyAttribute(int i) const {
+    [[gnu::always_inline]] bool nameIs(int i, std::string_view literal) const { return Spells(name(i), literal); }
+    [[gnu::always_inline]] PropertyAttribute propertyAttribute(int i) const {
         const char16_t *n = name(i);
         return PropertyAttributeNamed(std::u16string_view(n, wideLength(n)));
     }
     DualString text(int i) const { return DualString(value(i)); }
     // The value for target, written there by flush() at the latest (the
     // texts of a start tag are shared with the pool together).
-    void setText(int i, CompactText &target) { batch_.add(value(i), &target); }
+    [[gnu::always_inline]] void setText(int i, CompactText &target) { batch_.add(value(i), &target); }
     void flush() { batch_.flush(); }
 
 private:
     const char16_t *name(int i) const { return list_.name(static_cast<std::size_t>(i)); }
     const char16_t *value(int i) const { return list_.value(static_cast<std::size_t>(i)); }
 
-    const ChunkAttributes &list_;
+    const List &list_;
     SharedTextBatch &batch_;
     int count_;
 };
@@ -359,14 +363,16 @@ private:
     PropertyDef dropped_;
 };
 
-// Builds the definitions from the parser's events as the chunks of an
-// ElementStream give them back, in document order. A panel item takes as its
-// value the first run of text the parser reports before the next start tag.
+// Builds the definitions from the parser's events in document order, as the
+// parser reports them or as an ElementChunk gives them back (Attributes: a
+// ScannedAttributes or a ChunkAttributes). A panel item takes as its value
+// the first run of text the parser reports before the next start tag.
 class DefinitionsBuilder::Builder {
 public:
     explicit Builder(Walk &walk) : walk_(walk) {}
 
-    void startElement(const char16_t *name, const ChunkAttributes &attributes) {
+    template <class Attributes>
+    void startElement(const char16_t *name, const Attributes &attributes) {
         awaitingText_ = nullptr;
         if (walk_.enter(name[0] == 0 ? Kind::None : KindNamed(name))) {
             PanelItem item;
@@ -381,7 +387,7 @@ public:
             if (kept && panelItem) awaitingText_ = kept;
             return;
         }
-        ParsedAttributes list(attributes, walk_.batch());
+        ParsedAttributes<Attributes> list(attributes, walk_.batch());
         walk_.attributes(list);
     }
 
@@ -402,12 +408,29 @@ private:
     CompactText panelItemName_;          // in the catalog's arena
 };
 
-// The parser's side: copies what the builder needs of each event into the
-// chunk being filled and hands full chunks on. Of the runs of text, only the
-// first after a start tag named "panelitem" can be a value.
+// The handler of a file built on the parser's thread: each event goes to the
+// builder at once.
 class DefinitionsBuilder::Reader : public HardenedHandler {
 public:
-    Reader(HandOff<ElementChunk> &chunks, std::size_t chunkUnits) : chunks_(chunks), chunkUnits_(chunkUnits) {}
+    explicit Reader(Builder &builder) : builder_(builder) {}
+
+    void startElement(const XMLCh *name, xercesc::AttributeList &) override {
+        builder_.startElement(name, scannedAttributes());
+    }
+    void characters(const XMLCh *chars, XMLSize_t length) override { builder_.characters(chars, length); }
+    void ignorableWhitespace(const XMLCh *, XMLSize_t) override {}
+
+private:
+    Builder &builder_;
+};
+
+// The handler of a file parsed on a worker thread: copies what the builder
+// needs of each event into the chunk being filled and hands full chunks on.
+// Of the runs of text, only the first after a start tag named "panelitem"
+// can be a value.
+class DefinitionsBuilder::ChunkReader : public HardenedHandler {
+public:
+    ChunkReader(HandOff<ElementChunk> &chunks, std::size_t chunkUnits) : chunks_(chunks), chunkUnits_(chunkUnits) {}
 
     void startElement(const XMLCh *name, xercesc::AttributeList &) override {
         ElementChunk &chunk = chunks_.filling();
@@ -451,10 +474,15 @@ void DefinitionsBuilder::parseFile(platform::InputFile &file, const std::string 
     Builder builder(*walk_);
     const bool worker = pacing.worker == BuildPacing::Worker::Auto ? bytes >= BuildPacing::kWorkerBytes
                                                                     : pacing.worker == BuildPacing::Worker::Always;
+    if (!worker) {
+        Reader reader(builder);
+        ParseXmlFile(file, systemId, reader, observer);
+        return;
+    }
     // The parser runs on the worker; the definitions are built here.
-    HandOff<ElementChunk> chunks([&builder](ElementChunk &chunk) { chunk.replay(builder); }, worker);
+    HandOff<ElementChunk> chunks([&builder](ElementChunk &chunk) { chunk.replay(builder); }, true);
     chunks.run([&](HandOff<ElementChunk> &handOff) {
-        Reader reader(handOff, pacing.chunkUnits);
+        ChunkReader reader(handOff, pacing.chunkUnits);
         ParseXmlFile(file, systemId, reader, observer);
     });
 }

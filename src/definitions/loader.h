@@ -47,11 +47,12 @@ std::string MakeFileUrl(const std::string &path);
 // Builds one definition per "nic" element of the list into the catalog.
 void BuildDefinitions(ElementList &elements, DefinitionsCatalog &catalog);
 
-// How a file's definitions are built while it is parsed: the parser's events
-// are copied into chunks of chunkUnits UTF-16 units, which are built into
-// definitions whenever a chunk is full. For a file of kWorkerBytes or more
-// (by default) the parser runs on a worker thread, so that building, on the
-// calling thread, overlaps parsing. The definitions are the same either way.
+// How a file's definitions are built while it is parsed: on the calling
+// thread, from each event as the parser reports it, or, for a file of
+// kWorkerBytes or more (by default), with the parser on a worker thread that
+// copies its events into chunks of chunkUnits UTF-16 units, built into
+// definitions on the calling thread while the parser reads on. The
+// definitions are the same either way.
 struct BuildPacing {
     enum class Worker { Auto, Always, Never };
     static constexpr std::uint64_t kWorkerBytes = 4 << 20;
@@ -78,6 +79,7 @@ private:
     class Walk;
     class Builder;
     class Reader;
+    class ChunkReader;
     std::unique_ptr<Walk> walk_;
 };
 

@@ -15,14 +15,13 @@ using namespace lxniccfg;
 
 namespace {
 
-// The ways a file can be built while it is parsed: on the parser's thread
-// or on a worker, with chunks handed on after every event (the worker then
-// gets ahead of the parser or falls behind it at every step) or in the
-// default size.
+// The ways a file can be built while it is parsed: on the calling thread,
+// or with the parser on a worker and chunks handed on after every event (so
+// that the parser gets ahead of the building or falls behind it at every
+// step) or in the usual size.
 const std::vector<BuildPacing> &Pacings() {
     static const std::vector<BuildPacing> pacings = {
-        {BuildPacing::Worker::Auto, BuildPacing().chunkUnits},
-        {BuildPacing::Worker::Never, 1},
+        {BuildPacing::Worker::Never, BuildPacing().chunkUnits},
         {BuildPacing::Worker::Always, 1},
         {BuildPacing::Worker::Always, BuildPacing().chunkUnits},
     };
