@@ -47,15 +47,16 @@ public:
     void run(const Produce &produce) {
         filling_ = std::make_unique<Buffer>();
         made_ = 1;
+        // Set before the worker starts, which reads it in pass().
+        threaded_ = worker_;
         std::thread worker;
         if (worker_) {
             try {
                 worker = std::thread([this, &produce] { produceOnWorker(produce); });
             } catch (const std::system_error &) {
-                // No thread to be had: everything happens here.
+                threaded_ = false;  // no thread to be had: everything happens here
             }
         }
-        threaded_ = worker.joinable();
         if (!threaded_) {
             produce(*this);
             consume_(*filling_);
