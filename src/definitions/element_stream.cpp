@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <stdexcept>
 
 namespace lxniccfg {
 
@@ -13,7 +14,12 @@ void ElementChunk::grow(std::size_t more, std::size_t keep) {
     capacity_ = capacity;
 }
 
+void ElementChunk::checkCount(std::size_t count) {
+    if (count > 0xFFFFFFFFu) throw std::length_error("an event too large for an element chunk");
+}
+
 void ElementChunk::putCount(std::size_t count) {
+    checkCount(count);
     char16_t *out = room(2);
     out[0] = static_cast<char16_t>(count & 0xFFFF);
     out[1] = static_cast<char16_t>(count >> 16);
@@ -35,6 +41,7 @@ void ElementChunk::putText(const char16_t *text) {
         if (length == kSlack) {
             std::size_t whole = length;
             while (text[whole] != 0) ++whole;
+            checkCount(whole);
             if (capacity_ - size_ < whole + 3) grow(whole + 3, size_ + 2 + length);
             out = units_.get() + size_ + 2;
             std::memcpy(out + length, text + length, (whole - length) * sizeof(char16_t));
@@ -48,6 +55,7 @@ void ElementChunk::putText(const char16_t *text) {
 }
 
 void ElementChunk::putText(const char16_t *chars, std::size_t length) {
+    checkCount(length);
     char16_t *out = room(length + 3);
     out[0] = static_cast<char16_t>(length & 0xFFFF);
     out[1] = static_cast<char16_t>(length >> 16);

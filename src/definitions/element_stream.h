@@ -1,12 +1,11 @@
 // ElementChunk: what the definitions loader needs of the parser's events
 // (start tags with their attributes, and runs of text), copied into one
 // buffer of UTF-16 units, so that the definitions can be built from them on
-// another thread while the parser reads on. Read back, every name and text
-// is NUL-terminated, as the parser hands them over.
+// one thread while the parser reads on on another. Read back, every name and
+// text is NUL-terminated, as the parser hands them over.
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -30,9 +29,10 @@ private:
 class ElementChunk {
 public:
     std::size_t size() const { return size_; }  // in units
-    bool empty() const { return size_ == 0; }
     void clear() { size_ = 0; }
 
+    // Each throws std::length_error for a text of 2^32 units or more, or as
+    // many attributes, which a count of two units cannot hold.
     void addStart(const char16_t *name, const ScannedAttributes &attributes);
     void addText(const char16_t *chars, std::size_t length);
 
@@ -58,6 +58,7 @@ private:
     }
     // Makes room for more units after size_, keeping the first keep.
     void grow(std::size_t more, std::size_t keep);
+    static void checkCount(std::size_t count);
     void putCount(std::size_t count);
     void putText(const char16_t *text);
     void putText(const char16_t *chars, std::size_t length);
