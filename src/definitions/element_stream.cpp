@@ -4,6 +4,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "util/dual_string.h"
+
 namespace lxniccfg {
 
 void ElementChunk::grow(std::size_t more, std::size_t keep) {
@@ -39,8 +41,7 @@ void ElementChunk::putText(const char16_t *text) {
             if ((out[length + 3] = text[length + 3]) == 0) { length += 3; break; }
         }
         if (length == kSlack) {
-            std::size_t whole = length;
-            while (text[whole] != 0) ++whole;
+            const std::size_t whole = length + wideLength(text + length);
             checkCount(whole);
             if (capacity_ - size_ < whole + 3) grow(whole + 3, size_ + 2 + length);
             out = units_.get() + size_ + 2;

@@ -28,6 +28,9 @@ private:
 
 class ElementChunk {
 public:
+    // The units a chunk is usually filled to before it is handed on.
+    static constexpr std::size_t kUsualUnits = 32 * 1024;
+
     std::size_t size() const { return size_; }  // in units
     void clear() { size_ = 0; }
 
@@ -45,10 +48,10 @@ public:
 private:
     enum Event : char16_t { kStart = 1, kText = 2 };
 
-    // The units a chunk is made with: room for the loader's usual chunk and
-    // the start tag that fills it, so that a chunk is not moved while it is
-    // filled (a larger start tag makes it grow).
-    static constexpr std::size_t kFirstCapacity = 36 * 1024;
+    // The units a chunk is made with: room for a usual chunk and the start
+    // tag that fills it, so that a chunk is not moved while it is filled (a
+    // larger start tag makes it grow).
+    static constexpr std::size_t kFirstCapacity = kUsualUnits + 4 * 1024;
     // Units a text is copied in while it is measured.
     static constexpr std::size_t kSlack = 256;
     // Room for more units after size_.

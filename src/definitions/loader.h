@@ -9,6 +9,7 @@
 
 #include "definitions/catalog.h"
 #include "definitions/checksum.h"
+#include "definitions/element_stream.h"
 #include "definitions/xml_element.h"
 #include "definitions/xml_parser.h"
 
@@ -57,7 +58,7 @@ struct BuildPacing {
     enum class Worker { Auto, Always, Never };
     static constexpr std::uint64_t kWorkerBytes = 4 << 20;
     Worker worker = Worker::Auto;
-    std::size_t chunkUnits = 32 * 1024;
+    std::size_t chunkUnits = ElementChunk::kUsualUnits;
 };
 
 // The same walk, fed one element at a time (the elements are consumed).
