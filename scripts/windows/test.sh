@@ -47,7 +47,14 @@ cmake -S . -B "$build" -G Ninja \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
   -DLXNICCFG_WINDOWS_DEPS="$deps" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" -j "$jobs"
-ctest --test-dir "$build" -j "$jobs" --output-on-failure
+# A test process that Wine fails to start ends at once with no output at
+# all (seen once in many runs, on a test that passes everywhere else); the
+# tests that failed are run once more, and only a second failure fails the
+# stage. What failed the first time stays in the log.
+if ! ctest --test-dir "$build" -j "$jobs" --output-on-failure; then
+  echo "-- the tests that failed under Wine, once more"
+  ctest --test-dir "$build" --rerun-failed --output-on-failure
+fi
 
 # The demonstration: lxnicctl.exe under Wine says what the Linux lxnicctl
 # says (Windows programs end their lines with CR LF; those are compared as
