@@ -49,10 +49,11 @@ struct PropertyDef {
     CompactText teamproperty;
     CompactText lowest;
     CompactText rangetype;
+    // The flags side by side, so that they and splevel take one word.
     bool hide = false;
     bool compound = false;
-    int32_t splevel = 0;
     bool vbdrestart = false;
+    int32_t splevel = 0;
 
     // Sets the field of the attribute with this name; other names are ignored.
     void setAttribute(const DualString &name, DualString value);
@@ -64,5 +65,9 @@ struct PropertyDef {
     // Sets one of the four attributes that are not kept as text.
     void setFlag(PropertyAttribute attribute, const DualString &value);
 };
+
+// A definitions file of 64 MB holds about 150,000 properties.
+static_assert(sizeof(PropertyDef) == 13 * sizeof(CompactText) + 8,
+              "a property record keeps no padding");
 
 }  // namespace lxniccfg
