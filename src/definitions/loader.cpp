@@ -166,12 +166,15 @@ public:
 
     // Sizes the text pool for a file of this many bytes, so that its table
     // does not grow (and look at every text it holds again) while the file
-    // is read. Definitions files hold about one distinct text per 150 to 200
-    // bytes; a file with more grows the table as usual.
+    // is read. Definitions files hold about one distinct text per 140 to 190
+    // bytes, the most in small files, whose definitions repeat each other's
+    // texts less: the table is sized for a definition's worth of texts and
+    // one more per 256 bytes. A file with more grows the table as usual.
     void expectFileBytes(std::uint64_t bytes) {
+        constexpr std::uint64_t kFirstTexts = 4096;
         constexpr std::uint64_t kBytesPerText = 256;
         constexpr std::uint64_t kMostTexts = std::uint64_t{1} << 22;  // a table of 32 MB
-        pool_.reserve(static_cast<std::size_t>(std::min(bytes / kBytesPerText, kMostTexts)));
+        pool_.reserve(static_cast<std::size_t>(std::min(kFirstTexts + bytes / kBytesPerText, kMostTexts)));
     }
 
     void element(XmlElement &&element) {
