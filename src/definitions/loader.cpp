@@ -166,10 +166,11 @@ public:
 
     // Sizes the text pool for a file of this many bytes, so that its table
     // does not grow (and look at every text it holds again) while the file
-    // is read. Definitions files hold about one distinct text per 140 to 190
-    // bytes, the most in small files, whose definitions repeat each other's
-    // texts less: the table is sized for a definition's worth of texts and
-    // one more per 256 bytes. A file with more grows the table as usual.
+    // is read. Definitions files hold about one distinct text per 140 bytes
+    // at 1 MB and per 190 bytes at 8 MB (the more definitions, the more they
+    // repeat each other's texts): the table is sized for a definition's worth
+    // of texts and one more per 256 bytes. A file with more grows the table
+    // as usual.
     void expectFileBytes(std::uint64_t bytes) {
         constexpr std::uint64_t kFirstTexts = 4096;
         constexpr std::uint64_t kBytesPerText = 256;

@@ -66,7 +66,8 @@ struct PropertyDef {
     void setFlag(PropertyAttribute attribute, const DualString &value);
 };
 
-// A definitions file of 64 MB holds about 150,000 properties.
+// A definitions file keeps one record per property (about 150,000 in a file
+// of 64 MB), so a byte of padding costs as much as a byte of text.
 static_assert(sizeof(PropertyDef) == 13 * sizeof(CompactText) + 8,
               "a property record keeps no padding");
 
