@@ -1,7 +1,9 @@
 // TextIndex: positions in a list, looked up by a text that the list itself
 // holds (a property's id, an enumeration's id). It keeps no copy of the
 // texts, only a 32-bit hash and the position per entry, in one open-addressed
-// table, so that an index of many thousand entries costs a few bytes each.
+// table of 8 bytes a slot, at most three quarters full: an index of many
+// thousand entries costs 11 to 22 bytes each. A probe passes over the other
+// entries by their hash alone, without reading their texts.
 // The first position added under a text is the one found.
 #pragma once
 
@@ -21,14 +23,14 @@ public:
 
     // Makes room for count entries, so that adding them does not grow the table.
     void reserve(std::size_t count) {
-        if (count * 2 > slots_.size()) rehash(count * 2);
+        if (!roomFor(count)) rehash(count + count / 3 + 1);
     }
 
     // Adds position under key unless the key is there already; textAt gives
     // the text of a position added before.
     template <class TextAt>
     bool add(std::string_view key, uint32_t position, const TextAt &textAt) {
-        if ((count_ + 1) * 2 > slots_.size()) rehash(slots_.empty() ? 16 : slots_.size() * 2);
+        if (!roomFor(count_ + 1)) rehash(slots_.empty() ? 16 : slots_.size() * 2);
         const uint32_t h = hash(key);
         for (std::size_t i = h & mask();; i = (i + 1) & mask()) {
             Slot &slot = slots_[i];
@@ -62,6 +64,7 @@ private:
     };
 
     std::size_t mask() const { return slots_.size() - 1; }
+    bool roomFor(std::size_t count) const { return count * 4 <= slots_.size() * 3; }
 
     void rehash(std::size_t atLeast) {
         std::size_t size = 16;
