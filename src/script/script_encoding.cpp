@@ -65,11 +65,14 @@ constexpr bool FastPlain(char16_t c) {
 // The lanes of eight characters that are not FastPlain, as a byte mask (two
 // bits a lane). A lane is out when it is below 0x20 or above 0x7D
 // (characters from 0x8000 compare as negative) or one of the six excluded.
-int NotFastPlain(__m128i v) {
-    __m128i out = _mm_or_si128(_mm_cmplt_epi16(v, _mm_set1_epi16(0x20)), _mm_cmpgt_epi16(v, _mm_set1_epi16(0x7D)));
-    for (char16_t excluded : {u'&', u'<', u'>', u'\\', u'\'', u'"'})
-        out = _mm_or_si128(out, _mm_cmpeq_epi16(v, _mm_set1_epi16(static_cast<short>(excluded))));
-    return _mm_movemask_epi8(out);
+// Kept inline, so that the loops calling it keep its constants in registers.
+[[gnu::always_inline]] inline int NotFastPlain(__m128i v) {
+    const auto is = [v](char16_t c) { return _mm_cmpeq_epi16(v, _mm_set1_epi16(static_cast<short>(c))); };
+    const __m128i outOfRange =
+        _mm_or_si128(_mm_cmplt_epi16(v, _mm_set1_epi16(0x20)), _mm_cmpgt_epi16(v, _mm_set1_epi16(0x7D)));
+    const __m128i markup = _mm_or_si128(_mm_or_si128(is(u'&'), is(u'<')), _mm_or_si128(is(u'>'), is(u'"')));
+    const __m128i others = _mm_or_si128(is(u'\\'), is(u'\''));
+    return _mm_movemask_epi8(_mm_or_si128(outOfRange, _mm_or_si128(markup, others)));
 }
 
 #endif
