@@ -151,6 +151,13 @@ private:
     // UTF-8 bytes, NUL) at record.
     static std::optional<std::size_t> utf8Size(std::u16string_view wide);
     static void writeUtf8Record(std::u16string_view wide, std::size_t utf8Size, char *record);
+    // A text of at most kInlineCapacity bytes (UTF-8 without a NUL), in place.
+    static CompactText inPlace(const char *narrow, std::size_t size) {
+        CompactText text;
+        text.bytes_[0] = static_cast<unsigned char>(size * 2 + 1);
+        std::memcpy(text.bytes_ + 1, narrow, size);  // the zero byte after it is its NUL
+        return text;
+    }
     // The text of a record of an arena, which it does not own.
     static CompactText ofArenaRecord(const char *record) {
         CompactText text;

@@ -80,6 +80,7 @@ void SharedTextBatch::add(std::u16string_view wide, CompactText *target) {
 void SharedTextBatch::dropPending(const CompactText *target) {
     // A later text for the same target replaces a pending one, as a later
     // assignment would.
+    if ((pendingTargets_ & targetBit(target)) == 0) return;
     for (std::size_t i = 0; i < pending_.size(); ++i) {
         if (pending_[i].target == target) {
             pending_.erase(pending_.begin() + static_cast<std::ptrdiff_t>(i));
@@ -90,10 +91,16 @@ void SharedTextBatch::dropPending(const CompactText *target) {
 
 void SharedTextBatch::stageNarrowed(std::u16string_view wide, char16_t seen, std::size_t offset,
                                     CompactText *target) {
-    // A text that fits in place, that the pool does not take, or that holds
-    // an unpaired surrogate (kept in an exact UTF-16 form, unshared) is made
-    // as it would be alone; a text beyond ASCII has its record written
-    // again, in UTF-8.
+    // A short ASCII text (most values: numbers, flags, control types) is
+    // kept in place from the bytes just narrowed.
+    if (seen < 0x80 && wide.size() <= CompactText::kInlineCapacity) {
+        *target = CompactText::inPlace(staged_.get() + offset + CompactText::kHeader, wide.size());
+        return;
+    }
+    // Any other text that fits in place, that the pool does not take, or
+    // that holds an unpaired surrogate (kept in an exact UTF-16 form,
+    // unshared) is made as it would be alone; a text beyond ASCII has its
+    // record written again, in UTF-8.
     const std::optional<std::size_t> utf8Size = seen < 0x80 ? wide.size() : CompactText::utf8Size(wide);
     const std::size_t narrowSize = utf8Size.value_or(0);
     const std::size_t recordSize = CompactText::kHeader + narrowSize + 1;
@@ -114,6 +121,7 @@ void SharedTextBatch::stageNarrowed(std::u16string_view wide, char16_t seen, std
     }
     stagedSize_ = offset + ((recordSize + 3) & ~std::size_t{3});
     pending_.push_back({target, offset, recordSize, 0});
+    pendingTargets_ |= targetBit(target);
 }
 
 void SharedTextBatch::ensureRoom(std::size_t capacity, std::size_t keep) {
@@ -138,6 +146,7 @@ void SharedTextBatch::flush() {
         *p.target = CompactText::ofArenaRecord(record);
     }
     pending_.clear();
+    pendingTargets_ = 0;
     stagedSize_ = 0;
 }
 

@@ -45,6 +45,12 @@ private:
     // Makes the staging buffer hold capacity bytes, keeping its first keep.
     void ensureRoom(std::size_t capacity, std::size_t keep);
 
+    // Bit (address / 8) % 64 of each pending target: a target whose bit is
+    // clear has no pending text, and dropPending need not search.
+    static std::uint64_t targetBit(const CompactText *target) {
+        return std::uint64_t{1} << ((reinterpret_cast<std::uintptr_t>(target) >> 3) & 63);
+    }
+
     TextPool &pool_;
     // The pending records, each at a multiple of 4. Not zeroed: every byte
     // read is written first.
@@ -52,6 +58,7 @@ private:
     std::size_t stagedSize_ = 0;
     std::size_t stagedCapacity_ = 0;
     std::vector<Pending> pending_;
+    std::uint64_t pendingTargets_ = 0;
 };
 
 }  // namespace lxniccfg
