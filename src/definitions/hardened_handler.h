@@ -8,6 +8,8 @@
 #include <xercesc/sax/HandlerBase.hpp>
 #include <xercesc/util/RefVectorOf.hpp>
 
+#include <vector>
+
 namespace lxniccfg {
 
 // The attributes of the start tag being reported, read from the list the
@@ -16,22 +18,25 @@ namespace lxniccfg {
 // per text. Valid during startElement only.
 class ScannedAttributes {
 public:
+    // Takes each attribute from the list once: the list's own accessor is
+    // a call with a bounds check, and a name and a value are read per
+    // attribute, some names more than once.
     void set(const xercesc::RefVectorOf<xercesc::XMLAttr> *list, XMLSize_t count) {
-        list_ = list;
-        count_ = list ? count : 0;
+        attributes_.clear();
+        if (list)
+            for (XMLSize_t i = 0; i < count; ++i) attributes_.push_back(list->elementAt(i));
     }
-    XMLSize_t count() const { return count_; }
+    XMLSize_t count() const { return attributes_.size(); }
     // The attribute's name as written (a name without a colon is its local part).
     const XMLCh *name(XMLSize_t i) const {
-        const xercesc::XMLAttr *attribute = list_->elementAt(i);
+        const xercesc::XMLAttr *attribute = attributes_[i];
         const xercesc::QName *name = attribute->getAttName();
         return *name->getPrefix() == 0 ? name->getLocalPart() : attribute->getQName();
     }
-    const XMLCh *value(XMLSize_t i) const { return list_->elementAt(i)->getValue(); }
+    const XMLCh *value(XMLSize_t i) const { return attributes_[i]->getValue(); }
 
 private:
-    const xercesc::RefVectorOf<xercesc::XMLAttr> *list_ = nullptr;
-    XMLSize_t count_ = 0;
+    std::vector<const xercesc::XMLAttr *> attributes_;
 };
 
 class HardenedHandler : public xercesc::HandlerBase {

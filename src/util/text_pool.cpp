@@ -69,7 +69,7 @@ void TextPool::keep(std::size_t slot, const char *record, std::uint64_t hash) {
 
 const char *TextPool::share(const char *record, std::size_t size) {
     if (size > TextArena::kLargestShared || size < 12) return record;  // in a block of its own, or none
-    if (!roomFor(count_ + 1)) grow();
+    if (!roomFor(count_ + 1)) grow(count_ + 1);
     const char *kept = nullptr;
     const std::uint64_t hash = hashRecord(record, size);
     const std::size_t slot = probe(record, size, hash, kept);
@@ -82,7 +82,7 @@ const char *TextPool::share(const char *record, std::size_t size) {
 }
 
 const char *TextPool::intern(const char *staged, std::size_t size, std::uint64_t hash) {
-    if (!roomFor(count_ + 1)) grow();
+    if (!roomFor(count_ + 1)) grow(count_ + 1);
     const char *kept = nullptr;
     const std::size_t slot = probe(staged, size, hash, kept);
     if (kept != nullptr) return kept;
@@ -92,9 +92,11 @@ const char *TextPool::intern(const char *staged, std::size_t size, std::uint64_t
     return record;
 }
 
-void TextPool::grow() {
+void TextPool::grow(std::size_t count) {
+    std::size_t size = slots_.empty() ? 4096 : slots_.size() * 2;
+    while (size * 3 < count * 4) size *= 2;
     std::vector<std::uint32_t> old = std::move(slots_);
-    slots_.assign(old.empty() ? 4096 : old.size() * 2, 0);
+    slots_.assign(size, 0);
     const std::size_t mask = slots_.size() - 1;
     for (const std::uint32_t slot : old) {
         if (slot == 0) continue;

@@ -37,7 +37,7 @@ public:
     static std::uint64_t hashOf(const char *record, std::size_t size) { return hashRecord(record, size); }
     // Room for more texts without the table growing in between.
     void reserve(std::size_t more) {
-        while (!roomFor(count_ + more)) grow();
+        if (!roomFor(count_ + more)) grow(count_ + more);
     }
     // Starts fetching the slot a text of this hash is looked up in first.
     void prefetchSlot(std::uint64_t hash) const {
@@ -73,7 +73,8 @@ private:
     static std::size_t recordSize(const char *record);
     std::size_t probe(const char *record, std::size_t size, std::uint64_t hash, const char *&kept) const;
     void keep(std::size_t slot, const char *record, std::uint64_t hash);
-    void grow();
+    // Makes the table at least twice as large, and large enough for count texts.
+    void grow(std::size_t count);
 
     TextArena &arena_;
     std::vector<std::uint32_t> slots_;  // hash bits and arena handles; 0: empty
