@@ -8,8 +8,6 @@
 #include <xercesc/sax/HandlerBase.hpp>
 #include <xercesc/util/RefVectorOf.hpp>
 
-#include <vector>
-
 namespace lxniccfg {
 
 // The attributes of the start tag being reported, read from the list the
@@ -18,25 +16,37 @@ namespace lxniccfg {
 // per text. Valid during startElement only.
 class ScannedAttributes {
 public:
-    // Takes each attribute from the list once: the list's own accessor is
-    // a call with a bounds check, and a name and a value are read per
-    // attribute, some names more than once.
     void set(const xercesc::RefVectorOf<xercesc::XMLAttr> *list, XMLSize_t count) {
-        attributes_.clear();
-        if (list)
-            for (XMLSize_t i = 0; i < count; ++i) attributes_.push_back(list->elementAt(i));
+        list_ = list;
+        count_ = list ? count : 0;
+        lastIndex_ = kNoIndex;
     }
-    XMLSize_t count() const { return attributes_.size(); }
+    XMLSize_t count() const { return count_; }
     // The attribute's name as written (a name without a colon is its local part).
     const XMLCh *name(XMLSize_t i) const {
-        const xercesc::XMLAttr *attribute = attributes_[i];
+        const xercesc::XMLAttr *attribute = at(i);
         const xercesc::QName *name = attribute->getAttName();
         return *name->getPrefix() == 0 ? name->getLocalPart() : attribute->getQName();
     }
-    const XMLCh *value(XMLSize_t i) const { return attributes_[i]->getValue(); }
+    const XMLCh *value(XMLSize_t i) const { return at(i)->getValue(); }
 
 private:
-    std::vector<const xercesc::XMLAttr *> attributes_;
+    static constexpr XMLSize_t kNoIndex = ~XMLSize_t{0};
+
+    // The list's accessor is a call with a bounds check; a reader takes an
+    // attribute's name and then its value, so the last one is kept.
+    const xercesc::XMLAttr *at(XMLSize_t i) const {
+        if (i != lastIndex_) {
+            last_ = list_->elementAt(i);
+            lastIndex_ = i;
+        }
+        return last_;
+    }
+
+    const xercesc::RefVectorOf<xercesc::XMLAttr> *list_ = nullptr;
+    XMLSize_t count_ = 0;
+    mutable XMLSize_t lastIndex_ = kNoIndex;
+    mutable const xercesc::XMLAttr *last_ = nullptr;
 };
 
 class HardenedHandler : public xercesc::HandlerBase {
