@@ -1,7 +1,9 @@
 // ChunkedList: a list for many large items (a definition's properties). It
 // grows in chunks of a fixed size that never move, so that growing it never
 // copies what it holds and never needs room for twice its content; items keep
-// their place for the list's lifetime. Read like a PtrList.
+// their place for the list's lifetime. Chunks of 128 items keep a short list
+// small once its last chunk is trimmed, while a long one is moved only once,
+// its last chunk when trimmed. Read like a PtrList.
 #pragma once
 
 #include <algorithm>
@@ -15,7 +17,7 @@ namespace lxniccfg {
 template <class T>
 class ChunkedList {
 public:
-    static constexpr std::size_t kChunkShift = 10;
+    static constexpr std::size_t kChunkShift = 7;
     static constexpr std::size_t kChunk = std::size_t{1} << kChunkShift;
 
     int count() const { return static_cast<int>(count_); }
@@ -24,11 +26,10 @@ public:
     void append(T &&item) {
         if (chunks_.empty() || chunks_.back().size() == kChunk) {
             chunks_.emplace_back();
-            chunks_.back().reserve(chunks_.size() == 1 ? kFirstChunk : kChunk);
+            chunks_.back().reserve(kChunk);
         } else if (chunks_.back().size() == chunks_.back().capacity()) {
-            // Only the first chunk grows (until a list outgrows it), or a
-            // last chunk that was trimmed.
-            chunks_.back().reserve(std::min(kChunk, chunks_.back().capacity() * 2));
+            // A last chunk that was trimmed.
+            chunks_.back().reserve(kChunk);
         }
         chunks_.back().push_back(std::move(item));
         ++count_;
@@ -78,7 +79,6 @@ public:
     auto end() { return Iterator<ChunkedList, T>(this, count()); }
 
 private:
-    static constexpr std::size_t kFirstChunk = 8;
     std::vector<std::vector<T>> chunks_;
     std::size_t count_ = 0;
 };
