@@ -378,10 +378,11 @@ public:
     template <class Attributes>
     void startElement(const char16_t *name, const Attributes &attributes) {
         awaitingText_ = nullptr;
-        if (walk_.enter(name[0] == 0 ? Kind::None : KindNamed(name))) {
+        const Kind kind = name[0] == 0 ? Kind::None : KindNamed(name);
+        if (walk_.enter(kind)) {
             PanelItem item;
             // Panel items are nearly all named "panelitem": they share one text.
-            const bool panelItem = Spells(name, "panelitem");
+            const bool panelItem = kind == Kind::PanelItem;
             if (panelItem && panelItemName_.isNone()) panelItemName_ = CompactText::fromWide(name, walk_.pool());
             item.name = panelItem ? CompactText::alias(panelItemName_) : CompactText::fromWide(name, walk_.pool());
             const std::size_t count = attributes.count();
