@@ -151,11 +151,16 @@ private:
     // UTF-8 bytes, NUL) at record.
     static std::optional<std::size_t> utf8Size(std::u16string_view wide);
     static void writeUtf8Record(std::u16string_view wide, std::size_t utf8Size, char *record);
-    // A text of at most kInlineCapacity bytes (UTF-8 without a NUL), in place.
+    // A text of at most kInlineCapacity bytes (UTF-8 without a NUL), in
+    // place. Eight bytes are read at narrow (those beyond the text are
+    // dropped), so that the text is moved as one word.
     static CompactText inPlace(const char *narrow, std::size_t size) {
+        std::uint64_t w;
+        std::memcpy(&w, narrow, sizeof w);
+        w &= size == 0 ? 0 : ~std::uint64_t{0} >> (64 - 8 * size);  // the zero byte after it is its NUL
+        w = (w << 8) | (size * 2 + 1);
         CompactText text;
-        text.bytes_[0] = static_cast<unsigned char>(size * 2 + 1);
-        std::memcpy(text.bytes_ + 1, narrow, size);  // the zero byte after it is its NUL
+        std::memcpy(text.bytes_, &w, sizeof w);
         return text;
     }
     // The text of a record of an arena, which it does not own.

@@ -67,7 +67,7 @@ void SharedTextBatch::add(std::u16string_view wide, CompactText *target) {
         return;
     }
     const std::size_t offset = stagedSize_;
-    ensureRoom(offset + CompactText::kHeader + wide.size() + 1, offset);
+    ensureRoom(offset + CompactText::kHeader + wide.size() + sizeof(std::uint64_t), offset);
     char *out = staged_.get() + offset + CompactText::kHeader;
     char16_t seen = 0;
     for (std::size_t i = 0; i < wide.size(); ++i) {
@@ -92,7 +92,8 @@ void SharedTextBatch::dropPending(const CompactText *target) {
 void SharedTextBatch::stageNarrowed(std::u16string_view wide, char16_t seen, std::size_t offset,
                                     CompactText *target) {
     // A short ASCII text (most values: numbers, flags, control types) is
-    // kept in place from the bytes just narrowed.
+    // kept in place from the bytes just narrowed (the staging buffer has
+    // room for 8 bytes beyond a text's header in both ways of adding).
     if (seen < 0x80 && wide.size() <= CompactText::kInlineCapacity) {
         *target = CompactText::inPlace(staged_.get() + offset + CompactText::kHeader, wide.size());
         return;
