@@ -1,9 +1,9 @@
 // ChunkedList: a list for many large items (a definition's properties). It
 // grows in chunks of a fixed size that never move, so that growing it never
 // copies what it holds and never needs room for twice its content; items keep
-// their place for the list's lifetime. Chunks of 128 items keep a short list
-// small once its last chunk is trimmed, while a long one is moved only once,
-// its last chunk when trimmed. Read like a PtrList.
+// their place for the list's lifetime. A chunk holds 128 items: growing moves
+// no item, and trimming the list moves only those of its last chunk. Read
+// like a PtrList.
 #pragma once
 
 #include <algorithm>

@@ -53,7 +53,8 @@ private:
 
     TextPool &pool_;
     // The pending records, each at a multiple of 4. Not zeroed: every byte
-    // read is written first.
+    // read is written first, but for those a short text's word is read with
+    // and then drops (CompactText::inPlace).
     std::unique_ptr<char[]> staged_;
     std::size_t stagedSize_ = 0;
     std::size_t stagedCapacity_ = 0;
