@@ -8,8 +8,11 @@
 #include <xercesc/util/RuntimeException.hpp>
 #include <xercesc/util/SecurityManager.hpp>
 #include <xercesc/util/XMLException.hpp>
+#include <xercesc/util/XMLUni.hpp>
 
 #include <algorithm>
+#include <cstring>
+#include <string_view>
 
 #include "definitions/definitions_handler.h"
 #include "platform/platform.h"
@@ -23,14 +26,23 @@ constexpr XMLSize_t kEntityExpansionLimit = 100;
 
 // Streams a file's bytes to the parser through the platform layer, showing
 // each chunk to an observer on the way; the observer may end the document
-// within a chunk.
+// within a chunk. The first bytes may have been read ahead (head): they are
+// handed on first, as if read then.
 class FileStream : public xercesc::BinInputStream {
 public:
-    FileStream(platform::InputFile &file, const ByteObserver *observer) : file_(file), observer_(observer) {}
+    FileStream(platform::InputFile &file, std::string_view head, const ByteObserver *observer)
+        : file_(file), head_(head), observer_(observer) {}
     XMLFilePos curPos() const override { return position_; }
     XMLSize_t readBytes(XMLByte *const toFill, const XMLSize_t maxToRead) override {
         if (ended_) return 0;
-        long n = file_.read(toFill, maxToRead);
+        long n;
+        if (!head_.empty()) {
+            n = static_cast<long>(std::min<std::size_t>(head_.size(), maxToRead));
+            std::memcpy(toFill, head_.data(), static_cast<std::size_t>(n));
+            head_.remove_prefix(static_cast<std::size_t>(n));
+        } else {
+            n = file_.read(toFill, maxToRead);
+        }
         if (n < 0)
             throw xercesc::RuntimeException(__FILE__, __LINE__,
                                             xercesc::XMLExcepts::File_CouldNotReadFromFile);
@@ -46,28 +58,71 @@ public:
 
 private:
     platform::InputFile &file_;
+    std::string_view head_;
     const ByteObserver *observer_;
     XMLFilePos position_ = 0;
     bool ended_ = false;
 };
 
-// The document in an open file; the file stays with the caller.
+// The document in an open file; the file stays with the caller. Its first
+// bytes are read at once (head), so that the parser can be chosen by them.
 class OpenFileSource : public xercesc::InputSource {
 public:
     OpenFileSource(platform::InputFile &file, const std::string &systemId, const ByteObserver *observer)
         : file_(file), observer_(observer) {
         std::u16string id = fromUtf8(systemId);
         setSystemId(id.c_str());
+        if (file_.isOpen()) {
+            head_.resize(kHeadBytes);
+            const long n = file_.read(head_.data(), head_.size());
+            // A read error is the stream's to report, on the parser's first read.
+            headFailed_ = n < 0;
+            head_.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+        }
     }
+    std::string_view head() const { return head_; }
     xercesc::BinInputStream *makeStream() const override {
         if (!file_.isOpen()) return nullptr;  // the parser reports the failure
-        return new FileStream(file_, observer_);  // the parser takes ownership
+        // The parser takes ownership.
+        return headFailed_ ? new FileStream(file_, {}, observer_) : new FileStream(file_, head_, observer_);
     }
 
 private:
+    static constexpr std::size_t kHeadBytes = 4096;
     platform::InputFile &file_;
     const ByteObserver *observer_;
+    std::string head_;
+    bool headFailed_ = false;
 };
+
+// Whether the start of a document shows its prolog whole and without a
+// document type declaration: an optional UTF-8 byte order mark, white space,
+// processing instructions (the XML declaration among them) and comments, up
+// to the root element's start tag. Anything else (another encoding, a
+// prolog longer than head, a name not ASCII) counts as not shown.
+bool PrologWithoutDocumentType(std::string_view head) {
+    std::size_t i = head.starts_with("\xEF\xBB\xBF") ? 3 : 0;
+    auto skipPast = [&](std::string_view end) {
+        const std::size_t at = head.find(end, i);
+        if (at == std::string_view::npos) return false;
+        i = at + end.size();
+        return true;
+    };
+    for (;;) {
+        while (i < head.size() && (head[i] == ' ' || head[i] == '\t' || head[i] == '\r' || head[i] == '\n')) ++i;
+        if (i + 1 >= head.size() || head[i] != '<') return false;
+        const char next = head[i + 1];
+        if (next == '?') {
+            i += 2;
+            if (!skipPast("?>")) return false;
+        } else if (head.substr(i, 4) == "<!--") {
+            i += 4;
+            if (!skipPast("-->")) return false;
+        } else {
+            return (next >= 'A' && next <= 'Z') || (next >= 'a' && next <= 'z') || next == '_' || next == ':';
+        }
+    }
+}
 
 // A SAX parser that refuses a document naming an external DTD subset as soon
 // as its document type declaration is read.
@@ -94,17 +149,25 @@ private:
     HardenedHandler &handler_;
 };
 
-void ParseXml(const xercesc::InputSource &source, HardenedHandler &handler) {
+void ParseXml(const xercesc::InputSource &source, std::string_view head, HardenedHandler &handler) {
     xercesc::SecurityManager security;
     security.setEntityExpansionLimit(kEntityExpansionLimit);
 
     HardenedParser parser(handler);
+    // A document without a document type declaration is read by the
+    // parser's well-formedness scanner: it reports the same events and
+    // errors as the full one, with less work per tag, but would skip a
+    // document type declaration unread. Such a document declares no
+    // entities, so there is no expansion to bound; that scanner would count
+    // every reference to a predefined entity (&amp;) against the bound.
+    const bool wellFormedOnly = PrologWithoutDocumentType(head);
+    if (wellFormedOnly) parser.useScanner(xercesc::XMLUni::fgWFXMLScanner);
     parser.setValidationScheme(xercesc::SAXParser::Val_Never);
     parser.setDoNamespaces(false);
     parser.setDoSchema(false);
     parser.setLoadExternalDTD(false);
     parser.setDisableDefaultEntityResolution(true);
-    parser.setSecurityManager(&security);
+    if (!wellFormedOnly) parser.setSecurityManager(&security);
     parser.setDocumentHandler(&handler);
     parser.setErrorHandler(&handler);
     parser.setEntityResolver(&handler);
@@ -113,9 +176,9 @@ void ParseXml(const xercesc::InputSource &source, HardenedHandler &handler) {
     handler.finish();
 }
 
-void Parse(const xercesc::InputSource &source, const ElementSink &sink) {
+void Parse(const xercesc::InputSource &source, std::string_view head, const ElementSink &sink) {
     DefinitionsHandler handler(sink);
-    ParseXml(source, handler);
+    ParseXml(source, head, handler);
 }
 
 }  // namespace
@@ -141,13 +204,13 @@ void ParseXmlFile(const std::string &path, const std::string &systemId, Hardened
     platform::InputFile file;
     file.open(path);  // a file that cannot be opened makes the parse fail
     OpenFileSource source(file, systemId, nullptr);
-    ParseXml(source, handler);
+    ParseXml(source, source.head(), handler);
 }
 
 void ParseXmlFile(platform::InputFile &file, const std::string &systemId, HardenedHandler &handler,
                   const ByteObserver &observer) {
     OpenFileSource source(file, systemId, &observer);
-    ParseXml(source, handler);
+    ParseXml(source, source.head(), handler);
 }
 
 void ParseXmlFile(const std::string &path, const std::string &systemId, const ElementSink &sink) {
@@ -161,12 +224,12 @@ void ParseXmlFile(const std::string &path, const std::string &systemId, ElementL
 
 void ParseXmlBuffer(const char *data, std::size_t size, HardenedHandler &handler) {
     xercesc::MemBufInputSource source(reinterpret_cast<const XMLByte *>(data), size, "buffer");
-    ParseXml(source, handler);
+    ParseXml(source, std::string_view(data, size), handler);
 }
 
 void ParseXmlBuffer(const char *data, std::size_t size, ElementList &elements) {
     xercesc::MemBufInputSource source(reinterpret_cast<const XMLByte *>(data), size, "buffer");
-    Parse(source, [&](XmlElement &&e) { elements.append(std::move(e)); });
+    Parse(source, std::string_view(data, size), [&](XmlElement &&e) { elements.append(std::move(e)); });
 }
 
 }  // namespace lxniccfg

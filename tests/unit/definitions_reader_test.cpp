@@ -8,6 +8,9 @@
 #include "definitions/catalog.h"
 #include "definitions/loader.h"
 #include "definitions/xml_parser.h"
+#include "util/dual_string.h"
+
+#include <xercesc/sax/SAXParseException.hpp>
 #include "support/same_definitions.h"
 #include "support/test_files.h"
 
@@ -117,4 +120,96 @@ TEST(DefinitionsReader, BuildsTheShippedDefinitionsAsTheElementListDoes) {
     DefinitionsCatalog direct;
     EXPECT_EQ(BothWays(std::string(source) + "/definitions/lxnicdefs.xml", direct), "");
     EXPECT_NE(direct.slot(1), nullptr);
+}
+
+namespace {
+
+// How a document held in memory parses: its definitions, or where and why
+// the parser rejected it.
+struct Outcome {
+    DefinitionsCatalog catalog;
+    std::string error;  // "line:column: message", empty when it parsed
+};
+
+Outcome Parsed(const std::string &document) {
+    XmlLibrarySession session;
+    Outcome outcome;
+    ElementList elements;
+    try {
+        ParseXmlBuffer(document.data(), document.size(), elements);
+        BuildDefinitions(elements, outcome.catalog);
+    } catch (const xercesc::SAXParseException &e) {
+        outcome.error = std::to_string(e.getLineNumber()) + ":" + std::to_string(e.getColumnNumber()) + ": " +
+                        DualString(e.getMessage()).narrowText();
+    }
+    return outcome;
+}
+
+}  // namespace
+
+// A document without a document type declaration is read by the parser's
+// lighter well-formedness scanner, one with a declaration by the full one.
+// An empty declaration changes nothing else: each document must give the
+// same definitions both ways, or be rejected with the same message at the
+// same place.
+TEST(DefinitionsReader, ReadsTheSameWithAndWithoutAnEmptyDocumentType) {
+    std::string references;
+    for (int i = 0; i < 150; ++i) references += "&amp;";  // more than the bound on entity expansions
+    const std::vector<std::string> bodies = {
+        // References, white space in attribute values, CDATA, comments and
+        // processing instructions, texts beyond ASCII.
+        R"(<definitions><nic type="W"><property id="A&amp;B" linkid="1" displayname="&lt;&gt;&quot;&apos;&#65;&#x263A;"
+             hint="tab	line
+next&#10;&#9;&#13;end" range=")" + references + R"("/><!-- note --><?pi data?>
+           <panel name="advanced"><panelitem><![CDATA[a<b]]></panelitem><panelitem>D&#233;lai é</panelitem>
+           <panelitem>  spaced  </panelitem></panel><property id='single' hint="crlf)" + "\r\n" + R"(end"/></nic>
+         </definitions>)",
+        // Rejected documents.
+        R"(<definitions><nic type="&undeclared;"/></definitions>)",
+        R"(<definitions><nic>&undeclared;</nic></definitions>)",
+        R"(<definitions><nic type="A" type="B"/></definitions>)",
+        R"(<definitions><nic type="a<b"/></definitions>)",
+        R"(<definitions><nic type="A"></other></definitions>)",
+        R"(<definitions><nic type="A">)",
+        R"(<definitions/><second/>)",
+        R"(<definitions>text &#0; here</definitions>)",
+        R"(<definitions><nic type="A/></definitions>)",
+        R"(<definitions><!-- a -- b --></definitions>)",
+        R"(<definitions>a & b</definitions>)",
+        R"(<definitions><1nic/></definitions>)",
+    };
+    const std::string declaration = R"(<?xml version="1.0" encoding="UTF-8"?>)";
+    for (const std::string &body : bodies) {
+        SCOPED_TRACE(body);
+        // The declaration shares the first line, so that every place the
+        // parser names in the body is the same both ways.
+        const Outcome plain = Parsed(declaration + "\n" + body);
+        const Outcome typed = Parsed(declaration + "<!DOCTYPE definitions []>\n" + body);
+        EXPECT_EQ(plain.error, typed.error);
+        EXPECT_EQ(testing_support::DefinitionsDifference(plain.catalog, typed.catalog), "");
+    }
+    EXPECT_EQ(Parsed(declaration + "\n" + bodies[0]).error, "");
+    EXPECT_NE(Parsed(declaration + "\n" + bodies[1]).error, "");
+}
+
+// Whatever comes before it, a document type declaration is read, and the
+// entities it declares are expanded.
+TEST(DefinitionsReader, ADocumentTypeAfterCommentsAndInstructionsIsRead) {
+    const std::string type = R"(<!DOCTYPE definitions [<!ENTITY e "expanded">]>)";
+    const std::string body = R"(<definitions><nic type="&e;"/></definitions>)";
+    const std::vector<std::string> prologs = {
+        "",
+        R"(<?xml version="1.0"?>)",
+        "\xEF\xBB\xBF<?xml version='1.0' encoding='UTF-8'?>\r\n",
+        "<!-- <nic type='in a comment'/> -->\n",
+        "<?xml version=\"1.0\"?><?pi <root/> ?>\n\t <!---->",
+        std::string(5000, ' '),  // beyond the bytes the parser is chosen by
+    };
+    for (const std::string &prolog : prologs) {
+        SCOPED_TRACE(prolog);
+        const Outcome outcome = Parsed(prolog + type + body);
+        EXPECT_EQ(outcome.error, "");
+        ASSERT_NE(outcome.catalog.slot(0), nullptr);
+        EXPECT_EQ(outcome.catalog.slot(0)->type.narrowText(), "expanded");
+    }
 }
