@@ -86,10 +86,7 @@ public:
     // is called about once per attribute.
     int count() const { return count_; }
     [[gnu::always_inline]] bool nameIs(int i, std::string_view literal) const { return Spells(name(i), literal); }
-    [[gnu::always_inline]] PropertyAttribute propertyAttribute(int i) const {
-        const char16_t *n = name(i);
-        return PropertyAttributeNamed(std::u16string_view(n, wideLength(n)));
-    }
+    [[gnu::always_inline]] PropertyAttribute propertyAttribute(int i) const { return PropertyAttributeNamed(name(i)); }
     DualString text(int i) const { return DualString(value(i)); }
     // The value for target, written there by flush() at the latest (the
     // texts of a start tag are shared with the pool together).

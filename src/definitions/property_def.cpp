@@ -6,53 +6,64 @@ namespace lxniccfg {
 
 namespace {
 
-// Whether the name (already known to be as long as the literal) spells it.
+// A name of known size, and a NUL-terminated one: the unit at i (0 past the
+// end of a sized name) and whether the name ends at i.
 template <class Unit>
-bool Spells(const Unit *name, std::string_view literal) {
+struct SizedName {
+    const Unit *units;
+    std::size_t size;
+    char32_t at(std::size_t i) const { return i < size ? static_cast<char32_t>(units[i]) : 0; }
+    bool endsAt(std::size_t i) const { return i == size; }
+};
+template <class Unit>
+struct TerminatedName {
+    const Unit *units;
+    char32_t at(std::size_t i) const { return static_cast<char32_t>(units[i]); }
+    bool endsAt(std::size_t i) const { return units[i] == 0; }
+};
+
+// Whether the name spells the literal, and nothing more.
+template <class Name>
+bool Spells(const Name &name, std::string_view literal) {
     for (std::size_t i = 0; i < literal.size(); ++i)
-        if (static_cast<char32_t>(name[i]) != static_cast<unsigned char>(literal[i])) return false;
-    return true;
+        if (name.at(i) != static_cast<unsigned char>(literal[i])) return false;
+    return name.endsAt(literal.size());
 }
 
-// Compared by length first and then with the one or two names of that
-// length, in UTF-8 or UTF-16 alike.
-template <class Unit>
-PropertyAttribute Named(const Unit *n, std::size_t size) {
+// Compared by first letter and then in full, the more frequent names first,
+// in UTF-8 or UTF-16 alike; a NUL-terminated name is not measured first.
+template <class Name>
+PropertyAttribute Named(const Name &n) {
     using A = PropertyAttribute;
     auto is = [&](std::string_view literal) { return Spells(n, literal); };
-    switch (size) {
-    case 2:
-        return is("id") ? A::Id : A::Unknown;
-    case 4:
-        if (is("enum")) return A::Enum;
-        if (is("hide")) return A::Hide;
-        if (is("hint")) return A::Hint;
-        if (is("step")) return A::Step;
-        return A::Unknown;
-    case 5:
-        return is("range") ? A::Range : A::Unknown;
-    case 6:
-        if (is("linkid")) return A::LinkId;
-        if (is("lowest")) return A::Lowest;
-        return A::Unknown;
-    case 7:
-        if (is("default")) return A::Default;
-        if (is("splevel")) return A::SpLevel;
-        return A::Unknown;
-    case 8:
-        return is("compound") ? A::Compound : A::Unknown;
-    case 9:
-        return is("rangetype") ? A::RangeType : A::Unknown;
-    case 10:
-        if (is("dependency")) return A::Dependency;
-        if (is("vbdrestart")) return A::VbdRestart;
-        return A::Unknown;
-    case 11:
+    switch (n.at(0)) {
+    case 'c':
         if (is("controltype")) return A::ControlType;
+        return is("compound") ? A::Compound : A::Unknown;
+    case 'd':
+        if (is("default")) return A::Default;
         if (is("displayname")) return A::DisplayName;
-        return A::Unknown;
-    case 12:
+        return is("dependency") ? A::Dependency : A::Unknown;
+    case 'e':
+        return is("enum") ? A::Enum : A::Unknown;
+    case 'h':
+        if (is("hint")) return A::Hint;
+        return is("hide") ? A::Hide : A::Unknown;
+    case 'i':
+        return is("id") ? A::Id : A::Unknown;
+    case 'l':
+        if (is("linkid")) return A::LinkId;
+        return is("lowest") ? A::Lowest : A::Unknown;
+    case 'r':
+        if (is("range")) return A::Range;
+        return is("rangetype") ? A::RangeType : A::Unknown;
+    case 's':
+        if (is("step")) return A::Step;
+        return is("splevel") ? A::SpLevel : A::Unknown;
+    case 't':
         return is("teamproperty") ? A::TeamProperty : A::Unknown;
+    case 'v':
+        return is("vbdrestart") ? A::VbdRestart : A::Unknown;
     default:
         return A::Unknown;
     }
@@ -60,11 +71,11 @@ PropertyAttribute Named(const Unit *n, std::size_t size) {
 
 }  // namespace
 
-PropertyAttribute PropertyAttributeNamed(std::string_view name) { return Named(name.data(), name.size()); }
-
-PropertyAttribute PropertyAttributeNamed(std::u16string_view name) {
-    return Named(name.data(), name.size());
+PropertyAttribute PropertyAttributeNamed(std::string_view name) {
+    return Named(SizedName<char>{name.data(), name.size()});
 }
+
+PropertyAttribute PropertyAttributeNamed(const char16_t *name) { return Named(TerminatedName<char16_t>{name}); }
 
 CompactText *PropertyDef::textField(PropertyAttribute attribute) {
     switch (attribute) {

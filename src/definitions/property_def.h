@@ -33,7 +33,7 @@ enum class PropertyAttribute : std::uint8_t {
 
 // The attribute of this name (exact, case-sensitive); Unknown for any other.
 PropertyAttribute PropertyAttributeNamed(std::string_view name);
-PropertyAttribute PropertyAttributeNamed(std::u16string_view name);
+PropertyAttribute PropertyAttributeNamed(const char16_t *name);  // NUL-terminated
 
 struct PropertyDef {
     CompactText enumName;     // "enum": set marks an enumerated property

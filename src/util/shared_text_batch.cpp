@@ -57,6 +57,12 @@ void SharedTextBatch::add(const char16_t *wide, CompactText *target) {
         size = NarrowUntilNul(wide, size, end, out, seen);
         ended = size < end;
     }
+    // Most values (numbers, flags, control types) are short ASCII texts,
+    // kept in place: made here without the call.
+    if (seen < 0x80 && size <= CompactText::kInlineCapacity) {
+        *target = CompactText::inPlace(staged_.get() + offset + CompactText::kHeader, size);
+        return;
+    }
     stageNarrowed(std::u16string_view(wide, size), seen, offset, target);
 }
 

@@ -3,33 +3,29 @@
 #include <cstring>
 
 namespace lxniccfg {
+namespace {
+
+// Whether two records of the same size (12 bytes at least: a shared text
+// has more than 6 bytes) hold the same bytes after their headers, compared
+// eight bytes at a time, the last eight read whole.
+bool SameAfterHeader(const char *a, const char *b, std::size_t size) {
+    auto differ = [a, b](std::size_t at) {
+        std::uint64_t x, y;
+        std::memcpy(&x, a + at, sizeof x);
+        std::memcpy(&y, b + at, sizeof y);
+        return x != y;
+    };
+    for (std::size_t at = 4; at + 8 < size; at += 8)
+        if (differ(at)) return false;
+    return !differ(size - 8);
+}
+
+}  // namespace
 
 std::size_t TextPool::recordSize(const char *record) {
     std::uint32_t header;
     std::memcpy(&header, record, sizeof header);
     return 4 + (header >> 1) + 1;
-}
-
-// A hash of the header, the text and its NUL, eight bytes at a time; the
-// last eight bytes are read whole, overlapping the word before them (a
-// shared record holds more than 6 bytes of text, so it has 12 bytes at least).
-std::uint64_t TextPool::hashRecord(const char *record, std::size_t size) {
-    auto word = [record](std::size_t at) {
-        std::uint64_t w;
-        std::memcpy(&w, record + at, sizeof w);
-        return w;
-    };
-    std::uint64_t h = 0x9E3779B97F4A7C15u;
-    for (std::size_t at = 0; at + 8 < size; at += 8) {
-        h = (h ^ word(at)) * 0xFF51AFD7ED558CCDu;
-        h ^= h >> 32;
-    }
-    // The last word's high bytes (the text's last characters) reach the
-    // low bits, which choose the slot, only through the shifts.
-    h = (h ^ word(size - 8)) * 0xFF51AFD7ED558CCDu;
-    h ^= h >> 32;
-    h *= 0xC4CEB9FE1A85EC53u;
-    return h ^ (h >> 29);
 }
 
 // Walks the table from the text's hash: the slot of a kept record equal to
@@ -51,7 +47,7 @@ std::size_t TextPool::probe(const char *record, std::size_t size, std::uint64_t 
         const char *candidate = reinterpret_cast<const char *>(arena_.atHandle(slot & kHandleMask));
         std::uint32_t keptHeader;
         std::memcpy(&keptHeader, candidate, sizeof keptHeader);
-        if (keptHeader == header && std::memcmp(candidate + 4, record + 4, size - 4) == 0) {
+        if (keptHeader == header && SameAfterHeader(candidate, record, size)) {
             kept = candidate;
             return i;
         }

@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "util/text_arena.h"
@@ -80,5 +81,27 @@ private:
     std::vector<std::uint32_t> slots_;  // hash bits and arena handles; 0: empty
     std::size_t count_ = 0;
 };
+
+// A hash of the header, the text and its NUL, eight bytes at a time; the
+// last eight bytes are read whole, overlapping the word before them (a
+// shared record holds more than 6 bytes of text, so it has 12 bytes at least).
+inline std::uint64_t TextPool::hashRecord(const char *record, std::size_t size) {
+    auto word = [record](std::size_t at) {
+        std::uint64_t w;
+        std::memcpy(&w, record + at, sizeof w);
+        return w;
+    };
+    std::uint64_t h = 0x9E3779B97F4A7C15u;
+    for (std::size_t at = 0; at + 8 < size; at += 8) {
+        h = (h ^ word(at)) * 0xFF51AFD7ED558CCDu;
+        h ^= h >> 32;
+    }
+    // The last word's high bytes (the text's last characters) reach the
+    // low bits, which choose the slot, only through the shifts.
+    h = (h ^ word(size - 8)) * 0xFF51AFD7ED558CCDu;
+    h ^= h >> 32;
+    h *= 0xC4CEB9FE1A85EC53u;
+    return h ^ (h >> 29);
+}
 
 }  // namespace lxniccfg
