@@ -3,6 +3,7 @@
 #include <xercesc/framework/MemBufInputSource.hpp>
 #include <xercesc/parsers/SAXParser.hpp>
 #include <xercesc/sax/InputSource.hpp>
+#include <xercesc/sax/SAXParseException.hpp>
 #include <xercesc/util/BinInputStream.hpp>
 #include <xercesc/util/PlatformUtils.hpp>
 #include <xercesc/util/RuntimeException.hpp>
@@ -24,14 +25,55 @@ namespace {
 // the bound keeps a document of nested entities from growing without limit.
 constexpr XMLSize_t kEntityExpansionLimit = 100;
 
+// The parser's well-formedness scanner checks a start tag for a repeated
+// attribute name by comparing each attribute with every one before it: time
+// that grows with the square of their number. A document it reads may hold
+// no start tag of more than kMostEquals attributes; counted as '=' signs
+// between two '<' (a value may hold '=' too, but no '<'), so the count is
+// never below the number of attributes. Only a run of more than kShortRun
+// bytes can hold that many (an attribute takes 4 bytes at least), so only
+// such runs are counted. Documents of this kind hold a few dozen at most.
+class StartTagBound {
+public:
+    static constexpr std::size_t kMostEquals = 256;
+
+    // Takes the next bytes of the document; throws once a run exceeds the bound.
+    void pass(const unsigned char *bytes, std::size_t size) {
+        const unsigned char *p = bytes;
+        const unsigned char *const end = bytes + size;
+        for (;;) {
+            const auto *open = static_cast<const unsigned char *>(std::memchr(p, '<', static_cast<std::size_t>(end - p)));
+            const unsigned char *const runEnd = open ? open : end;
+            run_ += static_cast<std::size_t>(runEnd - p);
+            if (run_ > kShortRun) {
+                equals_ += static_cast<std::size_t>(std::count(p, runEnd, '='));
+                if (equals_ > kMostEquals) refuse();
+            }
+            if (!open) return;
+            run_ = 0;
+            equals_ = 0;
+            p = open + 1;
+        }
+    }
+
+private:
+    static constexpr std::size_t kShortRun = 4 * kMostEquals;
+    [[noreturn]] static void refuse() {
+        static const XMLCh kMessage[] = u"a start tag holds more than 256 '=' signs";
+        throw xercesc::SAXParseException(kMessage, nullptr, nullptr, 0, 0);
+    }
+    std::size_t run_ = 0;     // bytes since the last '<'
+    std::size_t equals_ = 0;  // '=' signs counted among them
+};
+
 // Streams a file's bytes to the parser through the platform layer, showing
 // each chunk to an observer on the way; the observer may end the document
 // within a chunk. The first bytes may have been read ahead (head): they are
 // handed on first, as if read then.
 class FileStream : public xercesc::BinInputStream {
 public:
-    FileStream(platform::InputFile &file, std::string_view head, const ByteObserver *observer)
-        : file_(file), head_(head), observer_(observer) {}
+    FileStream(platform::InputFile &file, std::string_view head, const ByteObserver *observer, StartTagBound *bound)
+        : file_(file), head_(head), observer_(observer), bound_(bound) {}
     XMLFilePos curPos() const override { return position_; }
     XMLSize_t readBytes(XMLByte *const toFill, const XMLSize_t maxToRead) override {
         if (ended_) return 0;
@@ -51,6 +93,7 @@ public:
             kept = std::min(kept, (*observer_)(toFill, static_cast<std::size_t>(n)));
             ended_ = kept < static_cast<std::size_t>(n);
         }
+        if (bound_) bound_->pass(toFill, kept);
         position_ += static_cast<XMLFilePos>(kept);
         return static_cast<XMLSize_t>(kept);
     }
@@ -60,6 +103,7 @@ private:
     platform::InputFile &file_;
     std::string_view head_;
     const ByteObserver *observer_;
+    StartTagBound *bound_;
     XMLFilePos position_ = 0;
     bool ended_ = false;
 };
@@ -81,10 +125,12 @@ public:
         }
     }
     std::string_view head() const { return head_; }
+    // Makes the stream hold the document to the bound as it is read.
+    void bound(StartTagBound *bound) { bound_ = bound; }
     xercesc::BinInputStream *makeStream() const override {
         if (!file_.isOpen()) return nullptr;  // the parser reports the failure
         // The parser takes ownership.
-        return headFailed_ ? new FileStream(file_, {}, observer_) : new FileStream(file_, head_, observer_);
+        return new FileStream(file_, headFailed_ ? std::string_view() : std::string_view(head_), observer_, bound_);
     }
 
 private:
@@ -93,6 +139,7 @@ private:
     const ByteObserver *observer_;
     std::string head_;
     bool headFailed_ = false;
+    StartTagBound *bound_ = nullptr;
 };
 
 // Whether the start of a document shows its prolog whole and without a
@@ -149,18 +196,18 @@ private:
     HardenedHandler &handler_;
 };
 
-void ParseXml(const xercesc::InputSource &source, std::string_view head, HardenedHandler &handler) {
+// Parses with the full scanner, or with the parser's well-formedness
+// scanner (wellFormedOnly), for a document without a document type
+// declaration: it reports the same events and errors as the full one, with
+// less work per tag, but would skip a document type declaration unread.
+// Such a document declares no entities, so there is no expansion to bound;
+// that scanner would count every reference to a predefined entity (&amp;)
+// against the bound. The caller holds the document to StartTagBound.
+void ParseXml(const xercesc::InputSource &source, bool wellFormedOnly, HardenedHandler &handler) {
     xercesc::SecurityManager security;
     security.setEntityExpansionLimit(kEntityExpansionLimit);
 
     HardenedParser parser(handler);
-    // A document without a document type declaration is read by the
-    // parser's well-formedness scanner: it reports the same events and
-    // errors as the full one, with less work per tag, but would skip a
-    // document type declaration unread. Such a document declares no
-    // entities, so there is no expansion to bound; that scanner would count
-    // every reference to a predefined entity (&amp;) against the bound.
-    const bool wellFormedOnly = PrologWithoutDocumentType(head);
     if (wellFormedOnly) parser.useScanner(xercesc::XMLUni::fgWFXMLScanner);
     parser.setValidationScheme(xercesc::SAXParser::Val_Never);
     parser.setDoNamespaces(false);
@@ -176,9 +223,20 @@ void ParseXml(const xercesc::InputSource &source, std::string_view head, Hardene
     handler.finish();
 }
 
-void Parse(const xercesc::InputSource &source, std::string_view head, const ElementSink &sink) {
-    DefinitionsHandler handler(sink);
-    ParseXml(source, head, handler);
+void ParseOpenFile(platform::InputFile &file, const std::string &systemId, HardenedHandler &handler,
+                   const ByteObserver *observer) {
+    OpenFileSource source(file, systemId, observer);
+    StartTagBound bound;
+    const bool wellFormedOnly = PrologWithoutDocumentType(source.head());
+    if (wellFormedOnly) source.bound(&bound);
+    ParseXml(source, wellFormedOnly, handler);
+}
+
+void ParseBuffer(const char *data, std::size_t size, HardenedHandler &handler) {
+    xercesc::MemBufInputSource source(reinterpret_cast<const XMLByte *>(data), size, "buffer");
+    const bool wellFormedOnly = PrologWithoutDocumentType(std::string_view(data, size));
+    if (wellFormedOnly) StartTagBound().pass(reinterpret_cast<const unsigned char *>(data), size);
+    ParseXml(source, wellFormedOnly, handler);
 }
 
 }  // namespace
@@ -203,14 +261,12 @@ XmlLibrarySession::~XmlLibrarySession() {
 void ParseXmlFile(const std::string &path, const std::string &systemId, HardenedHandler &handler) {
     platform::InputFile file;
     file.open(path);  // a file that cannot be opened makes the parse fail
-    OpenFileSource source(file, systemId, nullptr);
-    ParseXml(source, source.head(), handler);
+    ParseOpenFile(file, systemId, handler, nullptr);
 }
 
 void ParseXmlFile(platform::InputFile &file, const std::string &systemId, HardenedHandler &handler,
                   const ByteObserver &observer) {
-    OpenFileSource source(file, systemId, &observer);
-    ParseXml(source, source.head(), handler);
+    ParseOpenFile(file, systemId, handler, &observer);
 }
 
 void ParseXmlFile(const std::string &path, const std::string &systemId, const ElementSink &sink) {
@@ -223,13 +279,12 @@ void ParseXmlFile(const std::string &path, const std::string &systemId, ElementL
 }
 
 void ParseXmlBuffer(const char *data, std::size_t size, HardenedHandler &handler) {
-    xercesc::MemBufInputSource source(reinterpret_cast<const XMLByte *>(data), size, "buffer");
-    ParseXml(source, std::string_view(data, size), handler);
+    ParseBuffer(data, size, handler);
 }
 
 void ParseXmlBuffer(const char *data, std::size_t size, ElementList &elements) {
-    xercesc::MemBufInputSource source(reinterpret_cast<const XMLByte *>(data), size, "buffer");
-    Parse(source, std::string_view(data, size), [&](XmlElement &&e) { elements.append(std::move(e)); });
+    DefinitionsHandler handler([&](XmlElement &&e) { elements.append(std::move(e)); });
+    ParseBuffer(data, size, handler);
 }
 
 }  // namespace lxniccfg

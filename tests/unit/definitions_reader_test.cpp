@@ -213,3 +213,37 @@ TEST(DefinitionsReader, ADocumentTypeAfterCommentsAndInstructionsIsRead) {
         EXPECT_EQ(outcome.catalog.slot(0)->type.narrowText(), "expanded");
     }
 }
+
+// The well-formedness scanner's check for repeated attribute names takes
+// time growing with the square of a start tag's attributes: a document it
+// reads may hold at most 256 in one tag, counted as '=' signs. The bound
+// holds in a file, read in chunks or at once, and in a buffer.
+TEST(DefinitionsReader, AStartTagOfMoreThan256AttributesIsRefused) {
+    auto document = [](int attributes) {
+        std::string tag = "<nic type='T'";
+        for (int i = 1; i < attributes; ++i) tag += " a" + std::to_string(i) + "=''";
+        return std::string(5000, ' ') + tag + "/>";  // the tag lies beyond the first bytes read
+    };
+    testing_support::TempDir dir;
+    for (const int attributes : {256, 257, 20000}) {
+        SCOPED_TRACE(attributes);
+        const std::string text = "<?xml version='1.0'?>\n<definitions>" + document(attributes) + "</definitions>";
+        const std::string expected = attributes > 256 ? "0:0: a start tag holds more than 256 '=' signs" : "";
+        EXPECT_EQ(Parsed(text).error, expected);
+        const std::string path = dir.write("a" + std::to_string(attributes) + ".xml", text);
+        for (const BuildPacing &pacing : Pacings()) {
+            XmlLibrarySession session;
+            DefinitionsCatalog catalog;
+            DefinitionsBuilder builder(catalog);
+            platform::InputFile file;
+            ASSERT_TRUE(file.open(path));
+            std::string error;
+            try {
+                builder.parseFile(file, path, ByteObserver(), pacing);
+            } catch (const xercesc::SAXParseException &e) {
+                error = DualString(e.getMessage()).narrowText();
+            }
+            EXPECT_EQ(error, attributes > 256 ? "a start tag holds more than 256 '=' signs" : "");
+        }
+    }
+}
