@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <string_view>
 
 #include "definitions/definitions_handler.h"
@@ -32,7 +33,9 @@ constexpr XMLSize_t kEntityExpansionLimit = 100;
 // between two '<' (a value may hold '=' too, but no '<'), so the count is
 // never below the number of attributes. Only a run of more than kShortRun
 // bytes can hold that many (an attribute takes 4 bytes at least), so only
-// such runs are counted. Documents of this kind hold a few dozen at most.
+// such runs are counted: the bytes are looked at a window of kShortRun at a
+// time, from its end back to the last '<' in it, and counted only when
+// there is none. Documents of this kind hold a few dozen at most.
 class StartTagBound {
 public:
     static constexpr std::size_t kMostEquals = 256;
@@ -41,18 +44,28 @@ public:
     void pass(const unsigned char *bytes, std::size_t size) {
         const unsigned char *p = bytes;
         const unsigned char *const end = bytes + size;
-        for (;;) {
-            const auto *open = static_cast<const unsigned char *>(std::memchr(p, '<', static_cast<std::size_t>(end - p)));
-            const unsigned char *const runEnd = open ? open : end;
-            run_ += static_cast<std::size_t>(runEnd - p);
-            if (run_ > kShortRun) {
-                equals_ += static_cast<std::size_t>(std::count(p, runEnd, '='));
-                if (equals_ > kMostEquals) refuse();
+        while (p < end) {
+            // The run so far (run_ bytes, equals_ of them '=') may grow by
+            // room bytes without being counted.
+            const std::size_t room = kShortRun - std::min(run_, kShortRun);
+            const std::size_t window = std::min(room + 1, static_cast<std::size_t>(end - p));
+            const auto last = std::find(std::make_reverse_iterator(p + window), std::make_reverse_iterator(p), '<');
+            if (last != std::make_reverse_iterator(p)) {
+                run_ = 0;
+                equals_ = 0;
+                p = last.base();  // just after that '<'
+                continue;
             }
-            if (!open) return;
-            run_ = 0;
-            equals_ = 0;
-            p = open + 1;
+            const unsigned char *runEnd = p + window;
+            if (window > room) {
+                // Longer than kShortRun: counted up to its end.
+                const auto *open = static_cast<const unsigned char *>(std::memchr(p, '<', static_cast<std::size_t>(end - p)));
+                runEnd = open ? open : end;
+            }
+            run_ += static_cast<std::size_t>(runEnd - p);
+            equals_ += static_cast<std::size_t>(std::count(p, runEnd, '='));
+            if (equals_ > kMostEquals) refuse();
+            p = runEnd;
         }
     }
 
