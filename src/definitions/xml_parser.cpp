@@ -155,11 +155,38 @@ private:
     StartTagBound *bound_ = nullptr;
 };
 
+// Whether an XML declaration names no encoding (UTF-8) or one in which every
+// byte '<' and '=' is that character, as the bound on start tags counts
+// them (not so in UTF-7 or ISO-2022-JP, say).
+bool EncodingKeepsMarkupBytes(std::string_view declaration) {
+    static constexpr std::string_view kKept[] = {"utf-8", "us-ascii", "iso-8859-1", "windows-1252", "shift_jis"};
+    std::size_t i = declaration.find("encoding");
+    if (i == std::string_view::npos) return true;
+    i += 8;
+    auto skipSpaces = [&] {
+        while (i < declaration.size() && (declaration[i] == ' ' || declaration[i] == '\t' || declaration[i] == '\r' ||
+                                          declaration[i] == '\n'))
+            ++i;
+    };
+    skipSpaces();
+    if (i >= declaration.size() || declaration[i] != '=') return false;
+    ++i;
+    skipSpaces();
+    if (i >= declaration.size() || (declaration[i] != '"' && declaration[i] != '\'')) return false;
+    const std::size_t close = declaration.find(declaration[i], i + 1);
+    if (close == std::string_view::npos) return false;
+    std::string name(declaration.substr(i + 1, close - i - 1));
+    std::transform(name.begin(), name.end(), name.begin(),
+                   [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
+    return std::find(std::begin(kKept), std::end(kKept), name) != std::end(kKept);
+}
+
 // Whether the start of a document shows its prolog whole and without a
 // document type declaration: an optional UTF-8 byte order mark, white space,
-// processing instructions (the XML declaration among them) and comments, up
-// to the root element's start tag. Anything else (another encoding, a
-// prolog longer than head, a name not ASCII) counts as not shown.
+// processing instructions (the XML declaration among them, naming an
+// encoding EncodingKeepsMarkupBytes accepts) and comments, up to the root
+// element's start tag. Anything else (another encoding, a prolog longer
+// than head, a name not ASCII) counts as not shown.
 bool PrologWithoutDocumentType(std::string_view head) {
     std::size_t i = head.starts_with("\xEF\xBB\xBF") ? 3 : 0;
     auto skipPast = [&](std::string_view end) {
@@ -173,8 +200,14 @@ bool PrologWithoutDocumentType(std::string_view head) {
         if (i + 1 >= head.size() || head[i] != '<') return false;
         const char next = head[i + 1];
         if (next == '?') {
+            const std::size_t start = i;
             i += 2;
             if (!skipPast("?>")) return false;
+            const std::string_view instruction = head.substr(start, i - start);
+            const bool declaration = instruction.size() > 5 && instruction.starts_with("<?xml") &&
+                                     (instruction[5] == ' ' || instruction[5] == '\t' || instruction[5] == '\r' ||
+                                      instruction[5] == '\n');
+            if (declaration && !EncodingKeepsMarkupBytes(instruction)) return false;
         } else if (head.substr(i, 4) == "<!--") {
             i += 4;
             if (!skipPast("-->")) return false;

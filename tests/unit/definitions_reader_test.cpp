@@ -224,6 +224,14 @@ TEST(DefinitionsReader, AStartTagOfMoreThan256AttributesIsRefused) {
         for (int i = 1; i < attributes; ++i) tag += " a" + std::to_string(i) + "=''";
         return std::string(5000, ' ') + tag + "/>";  // the tag lies beyond the first bytes read
     };
+    // A document in an encoding where those bytes may stand for other
+    // characters is read by the full scanner, which needs no bound.
+    EXPECT_EQ(Parsed("<?xml version='1.0' encoding='ISO-8859-2'?>\n<definitions>" + document(257) + "</definitions>")
+                  .error,
+              "");
+    EXPECT_NE(Parsed("<?xml version='1.0' encoding='Shift_JIS'?>\n<definitions>" + document(257) + "</definitions>")
+                  .error,
+              "");
     testing_support::TempDir dir;
     for (const int attributes : {256, 257, 20000}) {
         SCOPED_TRACE(attributes);
