@@ -482,7 +482,8 @@ void DefinitionsBuilder::parseFile(platform::InputFile &file, const std::string 
         return;
     }
     // The parser runs on the worker; the definitions are built here.
-    HandOff<ElementChunk> chunks([&builder](ElementChunk &chunk) { chunk.replay(builder); }, true);
+    HandOff<ElementChunk> chunks([&builder](ElementChunk &chunk) { chunk.replay(builder); }, true,
+                                 BuildPacing::chunksInFlight(bytes));
     chunks.run([&](HandOff<ElementChunk> &handOff) {
         ChunkReader reader(handOff, pacing.chunkUnits);
         ParseXmlFile(file, systemId, reader, observer);

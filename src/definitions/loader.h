@@ -1,6 +1,7 @@
 // Loading a definitions file into the catalog.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -59,6 +60,18 @@ struct BuildPacing {
     static constexpr std::uint64_t kWorkerBytes = 4 << 20;
     Worker worker = Worker::Auto;
     std::size_t chunkUnits = ElementChunk::kUsualUnits;
+
+    // How many chunks may be in flight for a file of the given size: four,
+    // and for a file of 20 MB or more one per 4 MB, at most sixteen (about
+    // 1.2 MB of chunks). The builder now and then takes a long step while the
+    // parser reads on, above all when a large definition ends and its
+    // properties are indexed (20 to 30 ms for 150,000 of them); a deeper
+    // queue lets the parser go on meanwhile. Chunks beyond the first few are
+    // made only while the builder lags.
+    static std::size_t chunksInFlight(std::uint64_t fileBytes) {
+        constexpr std::uint64_t kBytesPerChunk = 4 << 20;
+        return static_cast<std::size_t>(std::clamp<std::uint64_t>(fileBytes / kBytesPerChunk, 4, 16));
+    }
 };
 
 // The same walk, fed one element at a time (the elements are consumed).

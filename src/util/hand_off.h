@@ -1,14 +1,17 @@
 // HandOff: buffers that a producer fills on a worker thread of its own and
 // the calling thread consumes, in the order they were filled, so that
 // producing and consuming overlap. At most `depth` buffers exist: a producer
-// that gets that far ahead waits. Without a worker (asked for, or when no
-// thread can be started) the calling thread produces, and consumes each
-// buffer as soon as it is handed on, with the same results.
+// that gets that far ahead waits. Buffers are made only as the producer gets
+// ahead, so a deep queue costs memory only while the consumer lags. Without
+// a worker (asked for, or when no thread can be started) the calling thread
+// produces, and consumes each buffer as soon as it is handed on, with the
+// same results.
 //
 // The consumer runs on the calling thread so that what it builds is
 // allocated where the caller's other memory is.
 #pragma once
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -31,7 +34,8 @@ public:
     // consume is called once for every buffer handed on, and clear() on a
     // buffer before it is filled again; depth is at least 2.
     HandOff(Consume consume, bool worker, std::size_t depth = 4)
-        : consume_(std::move(consume)), worker_(worker), depth_(depth < 2 ? 2 : depth) {}
+        : consume_(std::move(consume)), worker_(worker), depth_(depth < 2 ? 2 : depth),
+          wakeAt_(std::min<std::size_t>(kWakeAt, depth_ - 1)) {}
 
     HandOff(const HandOff &) = delete;
     HandOff &operator=(const HandOff &) = delete;
@@ -78,9 +82,9 @@ public:
     Buffer &filling() { return *filling_; }
 
     // Called by the producer: hands the buffer being filled on and continues
-    // with an empty one. The consumer is woken once half of the buffers are
-    // full, not for each one: waking a thread costs more than consuming a
-    // small buffer.
+    // with an empty one. The consumer is woken once two buffers are full (one
+    // in a queue of two), not for each one, however deep the queue: waking a
+    // thread costs more than consuming a small buffer.
     void pass() {
         if (!threaded_) {
             consume_(*filling_);
@@ -90,7 +94,7 @@ public:
         std::unique_lock<std::mutex> lock(mutex_);
         if (stopped_) throw Stopped();
         full_.push_back(std::move(filling_));
-        if (full_.size() * 2 >= depth_) changed_.notify_all();
+        if (full_.size() >= wakeAt_) changed_.notify_all();
         if (free_.empty() && made_ < depth_) {
             ++made_;
             lock.unlock();
@@ -132,12 +136,12 @@ private:
     }
 
     // Consumes full buffers until the producer has ended and none is left.
-    // It waits until half of the buffers are full or the producer waits for
-    // a free one, and then consumes as long as there are full ones.
+    // It waits until the producer would wake it or waits for a free buffer,
+    // and then consumes as long as there are full ones.
     void consumeHere() {
         std::unique_lock<std::mutex> lock(mutex_);
         auto ready = [this] {
-            return produced_ || stopped_ || full_.size() * 2 >= depth_ ||
+            return produced_ || stopped_ || full_.size() >= wakeAt_ ||
                    (!full_.empty() && free_.empty() && made_ == depth_);
         };
         for (;;) {
@@ -168,9 +172,12 @@ private:
         }
     }
 
+    static constexpr std::size_t kWakeAt = 2;
+
     Consume consume_;
     const bool worker_;
     const std::size_t depth_;
+    const std::size_t wakeAt_;  // full buffers that wake the consumer
     bool threaded_ = false;
     std::unique_ptr<Buffer> filling_;  // the producer's
     std::size_t made_ = 0;             // buffers in use, free, full or being filled

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "util/hand_off.h"
@@ -30,18 +31,20 @@ void ProduceNumbers(HandOff<Numbers> &handOff, int count) {
 }  // namespace
 
 TEST(HandOff, ConsumesEveryBufferInOrder) {
+    // A consumer that falls behind makes the producer wait for free buffers;
+    // a producer that falls behind makes the consumer wait. The consumer is
+    // woken at two full buffers, of three or of sixteen.
     for (const bool worker : {false, true}) {
-        // A consumer that falls behind makes the producer wait for free
-        // buffers; a producer that falls behind makes the consumer wait.
-        for (const int slowConsumer : {0, 1}) {
-            SCOPED_TRACE(testing::Message() << "worker " << worker << ", slow consumer " << slowConsumer);
+        for (const auto &[slowConsumer, depth] : {std::pair{0, 3}, std::pair{1, 3}, std::pair{0, 16}, std::pair{1, 16}}) {
+            SCOPED_TRACE(testing::Message() << "worker " << worker << ", slow consumer " << slowConsumer
+                                            << ", depth " << depth);
             std::vector<int> seen;
             HandOff<Numbers> handOff(
                 [&](Numbers &n) {
                     if (slowConsumer) std::this_thread::sleep_for(std::chrono::microseconds(300));
                     seen.insert(seen.end(), n.values.begin(), n.values.end());
                 },
-                worker, 3);
+                worker, static_cast<std::size_t>(depth));
             handOff.run([&](HandOff<Numbers> &h) {
                 for (int i = 0; i < 300; ++i) {
                     if (!slowConsumer && i % 50 == 0) std::this_thread::sleep_for(std::chrono::microseconds(300));
