@@ -15,53 +15,63 @@ void NicDefinition::setPanel(int slot, Panel panel) {
 
 void NicDefinition::appendEnumeration(Enumeration enumeration) {
     enumeration.items.shrinkToFit();
-    enumerations_.push_back(std::move(enumeration));
+    enumerations_.append(std::move(enumeration));
 }
 
 void NicDefinition::finish() {
     properties.shrinkToFit();
-    enumerations_.shrink_to_fit();
+    enumerations_.shrinkToFit();
     index.build(properties);
 
     // Enumerations by id, the later ones of an id chained behind the first.
-    sameIdNext_.assign(enumerations_.size(), -1);
-    std::vector<int32_t> lastOfId(enumerations_.size(), -1);  // per first enumeration of an id
-    auto enumerationId = [this](uint32_t e) { return std::string_view(enumerations_[e].id.narrowText()); };
-    enumerationsById_.reserve(enumerations_.size());
-    for (std::size_t e = 0; e < enumerations_.size(); ++e) {
-        if (enumerations_[e].id.isNone()) continue;
-        const std::string_view id = enumerations_[e].id.narrowText();
-        if (enumerationsById_.add(id, static_cast<uint32_t>(e), enumerationId)) {
-            lastOfId[e] = static_cast<int32_t>(e);
-            continue;
-        }
-        const auto first = static_cast<std::size_t>(enumerationsById_.find(id, enumerationId));
-        sameIdNext_[static_cast<std::size_t>(lastOfId[first])] = static_cast<int32_t>(e);
-        lastOfId[first] = static_cast<int32_t>(e);
-    }
+    const auto count = static_cast<uint32_t>(enumerations_.count());
+    sameIdNext_.assign(count, -1);
+    std::vector<int32_t> lastOfId(count, -1);  // per first enumeration of an id, once it has a second
+    enumerationsById_.addAll(
+        count,
+        [this](uint32_t e) -> std::optional<std::string_view> {
+            const CompactText &id = enumerations_[static_cast<int>(e)].id;
+            if (id.isNone()) return std::nullopt;
+            return id.narrowText();
+        },
+        [this](uint32_t e) { return std::string_view(enumerations_[static_cast<int>(e)].id.narrowText()); },
+        [&](uint32_t e, uint32_t first) {
+            const int32_t last = lastOfId[first] < 0 ? static_cast<int32_t>(first) : lastOfId[first];
+            sameIdNext_[static_cast<std::size_t>(last)] = static_cast<int32_t>(e);
+            lastOfId[first] = static_cast<int32_t>(e);
+        });
 
+    // The rules' names: sources and links, each by the first of its name.
     auto sourceName = [this](uint32_t s) { return std::string_view(sources[static_cast<int>(s)].name.narrowText()); };
+    sourceNames_.addAll(
+        static_cast<uint32_t>(sources.count()),
+        [this](uint32_t s) -> std::optional<std::string_view> {
+            const CompactText &name = sources[static_cast<int>(s)].name;
+            if (name.isNone()) return std::nullopt;
+            return name.narrowText();
+        },
+        sourceName, [](uint32_t, uint32_t) {});
+    std::size_t linkCount = 0;
+    for (const SourceProperty &source : sources) linkCount += static_cast<std::size_t>(source.links.count());
+    links_.reserve(linkCount);
+    for (int s = 0; s < sources.count(); ++s) {
+        const SourceProperty &source = sources[s];
+        for (int l = 0; l < source.links.count(); ++l)
+            if (!source.links[l].name.isNone()) links_.push_back({static_cast<uint32_t>(s), static_cast<uint32_t>(l)});
+    }
+    links_.shrink_to_fit();
     auto linkName = [this](uint32_t k) {
         const LinkRef ref = links_[k];
         return std::string_view(sources[static_cast<int>(ref.source)].links[static_cast<int>(ref.link)].name.narrowText());
     };
-    for (int s = 0; s < sources.count(); ++s) {
-        const SourceProperty &source = sources[s];
-        if (!source.name.isNone()) sourceNames_.add(source.name.narrowText(), static_cast<uint32_t>(s), sourceName);
-        for (int l = 0; l < source.links.count(); ++l) {
-            const LinkProperty &link = source.links[l];
-            if (link.name.isNone()) continue;
-            links_.push_back({static_cast<uint32_t>(s), static_cast<uint32_t>(l)});
-            const auto k = static_cast<uint32_t>(links_.size() - 1);
-            if (!linkTargets_.add(link.name.narrowText(), k, linkName)) links_.pop_back();
-        }
-    }
-    links_.shrink_to_fit();
+    linkTargets_.addAll(
+        static_cast<uint32_t>(links_.size()), [&linkName](uint32_t k) -> std::optional<std::string_view> { return linkName(k); },
+        linkName, [](uint32_t, uint32_t) {});
 }
 
 int64_t NicDefinition::firstEnumeration(std::string_view propertyId) const {
     return enumerationsById_.find(propertyId, [this](uint32_t e) {
-        return std::string_view(enumerations_[e].id.narrowText());
+        return std::string_view(enumerations_[static_cast<int>(e)].id.narrowText());
     });
 }
 
@@ -80,7 +90,7 @@ const CompactText *NicDefinition::findEnumValue(const CompactText &propertyId,
 const CompactText *NicDefinition::findEnumValueOf(std::string_view propertyId,
                                                  const DualString &raw) const {
     for (int64_t e = firstEnumeration(propertyId); e >= 0; e = sameIdNext_[static_cast<std::size_t>(e)])
-        for (const EnumItem &item : enumerations_[static_cast<std::size_t>(e)].items)
+        for (const EnumItem &item : enumerations_[static_cast<int>(e)].items)
             if (item.enumid.equals(raw)) return &item.enumvalue;
     return nullptr;
 }
@@ -100,7 +110,7 @@ const CompactText *NicDefinition::findEnumId(const CompactText &propertyId,
 const CompactText *NicDefinition::findEnumIdOf(std::string_view propertyId,
                                               const DualString &shown) const {
     for (int64_t e = firstEnumeration(propertyId); e >= 0; e = sameIdNext_[static_cast<std::size_t>(e)])
-        for (const EnumItem &item : enumerations_[static_cast<std::size_t>(e)].items)
+        for (const EnumItem &item : enumerations_[static_cast<int>(e)].items)
             if (item.enumvalue.equals(shown)) return &item.enumid;
     return nullptr;
 }

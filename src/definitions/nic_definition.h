@@ -43,7 +43,7 @@ public:
     const Panel *panel(int slot) const;
     void setPanel(int slot, Panel panel);
 
-    const std::vector<Enumeration> &enumerations() const { return enumerations_; }
+    const ChunkedList<Enumeration> &enumerations() const { return enumerations_; }
     void appendEnumeration(Enumeration enumeration);
 
     // Called once the definition is complete: builds the property index and
@@ -80,11 +80,11 @@ private:
     };
 
     std::array<std::unique_ptr<Panel>, kPanelSlotCount> panels_;
-    std::vector<Enumeration> enumerations_;
+    ChunkedList<Enumeration> enumerations_;
     TextIndex enumerationsById_;            // the first enumeration of each id
     std::vector<int32_t> sameIdNext_;       // per enumeration: the next of the same id, or -1
     TextIndex sourceNames_;                 // sources by name
-    std::vector<LinkRef> links_;            // every link with a name
+    std::vector<LinkRef> links_;            // every link with a name, in file order
     TextIndex linkTargets_;                 // links_ by name
 };
 

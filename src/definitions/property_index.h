@@ -4,6 +4,7 @@
 // which must not change while the index is used.
 #pragma once
 
+#include <optional>
 #include <string_view>
 
 #include "definitions/property_def.h"
@@ -21,12 +22,14 @@ public:
     void build(const ChunkedList<PropertyDef> &properties) {
         properties_ = &properties;
         index_ = TextIndex();
-        index_.reserve(static_cast<std::size_t>(properties.count()));
-        for (int i = 0; i < properties.count(); ++i) {
-            const PropertyDef &property = properties[i];
-            if (!property.id.isNone() && !property.linkid.isNone())
-                index_.add(property.id.narrowText(), static_cast<uint32_t>(i), idAt());
-        }
+        index_.addAll(
+            static_cast<uint32_t>(properties.count()),
+            [&properties](uint32_t i) -> std::optional<std::string_view> {
+                const PropertyDef &property = properties[static_cast<int>(i)];
+                if (property.id.isNone() || property.linkid.isNone()) return std::nullopt;
+                return property.id.narrowText();
+            },
+            idAt(), [](uint32_t, uint32_t) {});
     }
     // The position of the first entry for id; -1 when there is none.
     int find(const DualString &id) const { return id.isNone() ? -1 : find(std::string_view(id.narrowText())); }

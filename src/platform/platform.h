@@ -72,6 +72,29 @@ private:
     std::string temp_;
 };
 
+// Zeroed memory for a large table, taken from the system in one call: on
+// POSIX an anonymous mapping with all of its pages present at once, on
+// Windows committed pages. Zeroing a fresh table from the heap instead costs
+// a page fault per 4 KB as it is written, which in some virtual machines
+// takes over 10 µs. data() is nullptr when the system refuses.
+class PresentZeroedPages {
+public:
+    PresentZeroedPages() = default;
+    explicit PresentZeroedPages(std::size_t bytes);
+    ~PresentZeroedPages();
+    PresentZeroedPages(const PresentZeroedPages &) = delete;
+    PresentZeroedPages &operator=(const PresentZeroedPages &) = delete;
+    PresentZeroedPages(PresentZeroedPages &&other) noexcept;
+    PresentZeroedPages &operator=(PresentZeroedPages &&other) noexcept;
+
+    void *data() const { return data_; }
+
+private:
+    void release();
+    void *data_ = nullptr;
+    std::size_t bytes_ = 0;
+};
+
 // The OEM code page of the environment's locale: 932 for a Shift_JIS
 // codeset, otherwise 0.
 unsigned oemCodePage();

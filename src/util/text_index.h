@@ -7,11 +7,14 @@
 // The first position added under a text is the one found.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string_view>
-#include <vector>
+
+#include "util/zeroed_array.h"
 
 namespace lxniccfg {
 
@@ -43,6 +46,54 @@ public:
         }
     }
 
+    // Adds positions 0 to count - 1 in order, as add() would one by one:
+    // keyAt(i) gives the text of position i, or nothing to leave it out;
+    // onTaken(i, first) is told of a position whose text was there already,
+    // under position first. For many texts at once this is faster than
+    // add(): the table grows once, and each text is hashed and its slot
+    // fetched a few texts before it is added, so that the cache misses of a
+    // large table overlap.
+    template <class KeyAt, class TextAt, class OnTaken>
+    void addAll(uint32_t count, const KeyAt &keyAt, const TextAt &textAt, const OnTaken &onTaken) {
+        reserve(count_ + count);
+        constexpr std::size_t kAhead = 8;
+        std::array<Slot, kAhead> ahead;  // hashed, slot fetched, not yet added
+        std::size_t first = 0, waiting = 0;
+        uint32_t next = 0;  // the next position to look at
+        auto hashNext = [&] {
+            for (; next < count; ++next) {
+                if (const std::optional<std::string_view> key = keyAt(next)) {
+                    const Slot entry{hash(*key), next + 1};
+                    __builtin_prefetch(&slots_[entry.hash & mask()], 1);
+                    ahead[(first + waiting) % kAhead] = entry;
+                    ++waiting;
+                    ++next;
+                    return;
+                }
+            }
+        };
+        while (waiting < kAhead && next < count) hashNext();
+        while (waiting > 0) {
+            const Slot entry = ahead[first];
+            first = (first + 1) % kAhead;
+            --waiting;
+            for (std::size_t i = entry.hash & mask();; i = (i + 1) & mask()) {
+                Slot &slot = slots_[i];
+                if (slot.positionPlusOne == 0) {
+                    slot = entry;
+                    ++count_;
+                    break;
+                }
+                if (slot.hash == entry.hash &&
+                    textAt(slot.positionPlusOne - 1) == textAt(entry.positionPlusOne - 1)) {
+                    onTaken(entry.positionPlusOne - 1, slot.positionPlusOne - 1);
+                    break;
+                }
+            }
+            hashNext();
+        }
+    }
+
     // The position of key, or -1.
     template <class TextAt>
     int64_t find(std::string_view key, const TextAt &textAt) const {
@@ -59,8 +110,8 @@ public:
 
 private:
     struct Slot {
-        uint32_t hash = 0;
-        uint32_t positionPlusOne = 0;  // 0: empty
+        uint32_t hash;
+        uint32_t positionPlusOne;  // 0: empty
     };
 
     std::size_t mask() const { return slots_.size() - 1; }
@@ -69,8 +120,8 @@ private:
     void rehash(std::size_t atLeast) {
         std::size_t size = 16;
         while (size < atLeast) size *= 2;
-        std::vector<Slot> old = std::move(slots_);
-        slots_.assign(size, Slot{});
+        ZeroedArray<Slot> old = std::move(slots_);
+        slots_ = ZeroedArray<Slot>(size);
         for (const Slot &slot : old) {
             if (slot.positionPlusOne == 0) continue;
             std::size_t i = slot.hash & mask();
@@ -79,7 +130,7 @@ private:
         }
     }
 
-    std::vector<Slot> slots_;
+    ZeroedArray<Slot> slots_;
     std::size_t count_ = 0;
 };
 

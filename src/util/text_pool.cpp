@@ -91,8 +91,8 @@ const char *TextPool::intern(const char *staged, std::size_t size, std::uint64_t
 void TextPool::grow(std::size_t count) {
     std::size_t size = slots_.empty() ? 4096 : slots_.size() * 2;
     while (size * 3 < count * 4) size *= 2;
-    std::vector<std::uint32_t> old = std::move(slots_);
-    slots_.assign(size, 0);
+    ZeroedArray<std::uint32_t> old = std::move(slots_);
+    slots_ = ZeroedArray<std::uint32_t>(size);
     const std::size_t mask = slots_.size() - 1;
     for (const std::uint32_t slot : old) {
         if (slot == 0) continue;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "util/text_arena.h"
+#include "util/zeroed_array.h"
 
 namespace lxniccfg {
 
@@ -78,7 +79,7 @@ private:
     void grow(std::size_t count);
 
     TextArena &arena_;
-    std::vector<std::uint32_t> slots_;  // hash bits and arena handles; 0: empty
+    ZeroedArray<std::uint32_t> slots_;  // hash bits and arena handles; 0: empty
     std::size_t count_ = 0;
 };
 

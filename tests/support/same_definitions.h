@@ -104,8 +104,8 @@ inline std::string DefinitionsDifference(const lxniccfg::DefinitionsCatalog &x,
             }
         }
         const auto &ea = a->enumerations(), &eb = b->enumerations();
-        if (!count(at + " enumerations", static_cast<long>(ea.size()), static_cast<long>(eb.size()))) break;
-        for (std::size_t e = 0; e < ea.size(); ++e) {
+        if (!count(at + " enumerations", ea.count(), eb.count())) break;
+        for (int e = 0; e < ea.count(); ++e) {
             const std::string en = at + " enumeration " + std::to_string(e) + " ";
             text(en + "id", ea[e].id, eb[e].id);
             if (!count(en + "items", ea[e].items.count(), eb[e].items.count())) break;

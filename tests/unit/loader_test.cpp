@@ -50,7 +50,7 @@ TEST(BuildDefinitions, DocumentOrderDecidesMembership) {
     EXPECT_EQ(advanced->items[0].value.narrowText(), "Three");
     EXPECT_EQ(a.properties.count(), 2);  // the unknown element counts as one more property
     EXPECT_EQ(FindPropertyIndex(a.index, N("Y")), 1);
-    ASSERT_EQ(a.enumerations().size(), 1u);
+    ASSERT_EQ(a.enumerations().count(), 1);
     EXPECT_EQ(a.enumerations()[0].id.narrowText(), "X");  // an id on a rule element does not touch it
     ASSERT_EQ(a.enumerations()[0].items.count(), 1);
     EXPECT_EQ(a.enumerations()[0].items[0].enumid.narrowText(), "1");  // carried into the next item

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <fcntl.h>
 #include <string>
+#include <utility>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -155,6 +157,33 @@ bool AtomicOutputFile::commit() {
     }
     discard();
     return false;
+}
+
+PresentZeroedPages::PresentZeroedPages(std::size_t bytes) {
+    void *pages = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+    if (pages == MAP_FAILED) return;
+    data_ = pages;
+    bytes_ = bytes;
+}
+
+PresentZeroedPages::~PresentZeroedPages() { release(); }
+
+PresentZeroedPages::PresentZeroedPages(PresentZeroedPages &&other) noexcept
+    : data_(std::exchange(other.data_, nullptr)), bytes_(std::exchange(other.bytes_, 0)) {}
+
+PresentZeroedPages &PresentZeroedPages::operator=(PresentZeroedPages &&other) noexcept {
+    if (this != &other) {
+        release();
+        data_ = std::exchange(other.data_, nullptr);
+        bytes_ = std::exchange(other.bytes_, 0);
+    }
+    return *this;
+}
+
+void PresentZeroedPages::release() {
+    if (data_) ::munmap(data_, bytes_);
+    data_ = nullptr;
+    bytes_ = 0;
 }
 
 namespace {

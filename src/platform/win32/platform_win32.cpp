@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace lxniccfg::platform {
@@ -121,6 +122,31 @@ bool InputFile::close() {
     int rc = ::_close(fd_);
     fd_ = -1;
     return rc == 0;
+}
+
+PresentZeroedPages::PresentZeroedPages(std::size_t bytes) {
+    data_ = ::VirtualAlloc(nullptr, bytes, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+    if (data_) bytes_ = bytes;
+}
+
+PresentZeroedPages::~PresentZeroedPages() { release(); }
+
+PresentZeroedPages::PresentZeroedPages(PresentZeroedPages &&other) noexcept
+    : data_(std::exchange(other.data_, nullptr)), bytes_(std::exchange(other.bytes_, 0)) {}
+
+PresentZeroedPages &PresentZeroedPages::operator=(PresentZeroedPages &&other) noexcept {
+    if (this != &other) {
+        release();
+        data_ = std::exchange(other.data_, nullptr);
+        bytes_ = std::exchange(other.bytes_, 0);
+    }
+    return *this;
+}
+
+void PresentZeroedPages::release() {
+    if (data_) ::VirtualFree(data_, 0, MEM_RELEASE);
+    data_ = nullptr;
+    bytes_ = 0;
 }
 
 AtomicOutputFile::~AtomicOutputFile() { discard(); }
