@@ -457,14 +457,6 @@ private:
     bool awaitingText_ = false;
 };
 
-namespace {
-
-bool HasDependencyBit(const PropertyDef &property, int32_t bit) {
-    return !property.dependency.isNone() && (textToInt(property.dependency.narrow()) & bit) != 0;
-}
-
-}  // namespace
-
 DefinitionsBuilder::DefinitionsBuilder(DefinitionsCatalog &catalog)
     : walk_(std::make_unique<Walk>(catalog)) {}
 DefinitionsBuilder::~DefinitionsBuilder() = default;
@@ -503,46 +495,13 @@ void BuildDefinitions(ElementList &elements, DefinitionsCatalog &catalog) {
     builder.end();
 }
 
-std::optional<std::string> DescribeLinkProblem(const NicDefinition &d) {
-    auto quoted = [](const auto &text) {
-        if (text.isNone()) return std::string("(none)");
-        std::string out = "\"";
-        out.append(text.narrowText());
-        out.push_back('"');
-        return out;
-    };
-    for (const PropertyDef &property : d.properties) {
-        if (property.dependency.isNone()) continue;
-        int32_t flags = textToInt(property.dependency.narrow());
-        if ((flags & 1) && !d.isLinkTarget(property.id))
-            return "property " + quoted(property.id) + " is marked as a link target (dependency " +
-                   std::string(property.dependency.narrowText()) + ") but no linkproperty names it";
-        if ((flags & 2) && !d.isSource(property.id))
-            return "property " + quoted(property.id) + " is marked as a link source (dependency " +
-                   std::string(property.dependency.narrowText()) + ") but no sourceproperty names it";
-    }
-    for (const SourceProperty &source : d.sources) {
-        int position = FindPropertyIndex(d.index, source.name);
-        if (position < 0)
-            return "sourceproperty " + quoted(source.name) + " names no property with a linkid";
-        if (!HasDependencyBit(d.properties[position], 2))
-            return "sourceproperty " + quoted(source.name) + " names a property without dependency bit 2";
-        for (const LinkProperty &link : source.links) {
-            position = FindPropertyIndex(d.index, link.name);
-            if (position < 0)
-                return "linkproperty " + quoted(link.name) + " names no property with a linkid";
-            if (!HasDependencyBit(d.properties[position], 1))
-                return "linkproperty " + quoted(link.name) + " names a property without dependency bit 1";
-        }
-    }
-    return std::nullopt;
-}
+std::optional<std::string> DescribeLinkProblem(const NicDefinition &d) { return d.linkProblem(); }
 
 int CheckLinks(const NicDefinition &definition) {
     // A definition that names a base is judged by the root of its base chain.
     const NicDefinition *root = &definition;
     while (root->base) root = root->base;
-    return DescribeLinkProblem(*root) ? 1 : 0;
+    return root->linkProblem() ? 1 : 0;
 }
 
 std::string MakeFileUrl(const std::string &path) {

@@ -1,5 +1,7 @@
 #include "definitions/nic_definition.h"
 
+#include "util/numbers.h"
+
 namespace lxniccfg {
 
 const Panel *NicDefinition::panel(int slot) const {
@@ -67,6 +69,53 @@ void NicDefinition::finish() {
     linkTargets_.addAll(
         static_cast<uint32_t>(links_.size()), [&linkName](uint32_t k) -> std::optional<std::string_view> { return linkName(k); },
         linkName, [](uint32_t, uint32_t) {});
+
+    // Checked here, while the parser may still be reading the definitions
+    // after this one, rather than once the whole file is read.
+    linkProblem_ = describeLinkProblem();
+}
+
+namespace {
+
+bool HasDependencyBit(const PropertyDef &property, int32_t bit) {
+    return !property.dependency.isNone() && (textToInt(property.dependency.narrow()) & bit) != 0;
+}
+
+}  // namespace
+
+std::optional<std::string> NicDefinition::describeLinkProblem() const {
+    auto quoted = [](const auto &text) {
+        if (text.isNone()) return std::string("(none)");
+        std::string out = "\"";
+        out.append(text.narrowText());
+        out.push_back('"');
+        return out;
+    };
+    for (const PropertyDef &property : properties) {
+        if (property.dependency.isNone()) continue;
+        int32_t flags = textToInt(property.dependency.narrow());
+        if ((flags & 1) && !isLinkTarget(property.id))
+            return "property " + quoted(property.id) + " is marked as a link target (dependency " +
+                   std::string(property.dependency.narrowText()) + ") but no linkproperty names it";
+        if ((flags & 2) && !isSource(property.id))
+            return "property " + quoted(property.id) + " is marked as a link source (dependency " +
+                   std::string(property.dependency.narrowText()) + ") but no sourceproperty names it";
+    }
+    for (const SourceProperty &source : sources) {
+        int position = FindPropertyIndex(index, source.name);
+        if (position < 0)
+            return "sourceproperty " + quoted(source.name) + " names no property with a linkid";
+        if (!HasDependencyBit(properties[position], 2))
+            return "sourceproperty " + quoted(source.name) + " names a property without dependency bit 2";
+        for (const LinkProperty &link : source.links) {
+            position = FindPropertyIndex(index, link.name);
+            if (position < 0)
+                return "linkproperty " + quoted(link.name) + " names no property with a linkid";
+            if (!HasDependencyBit(properties[position], 1))
+                return "linkproperty " + quoted(link.name) + " names a property without dependency bit 1";
+        }
+    }
+    return std::nullopt;
 }
 
 int64_t NicDefinition::firstEnumeration(std::string_view propertyId) const {

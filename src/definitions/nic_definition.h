@@ -7,6 +7,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -58,6 +59,10 @@ public:
     const CompactText *findEnumValue(const CompactText &propertyId, const DualString &raw) const;
     const CompactText *findEnumId(const CompactText &propertyId, const DualString &shown) const;
 
+    // Why the links of the definition (without its base) are inconsistent,
+    // as found when it was finished; nothing when they are consistent.
+    const std::optional<std::string> &linkProblem() const { return linkProblem_; }
+
     bool isLinkTarget(const DualString &id) const;
     bool isSource(const DualString &id) const;
     bool isLinkTarget(const CompactText &id) const;
@@ -71,6 +76,7 @@ private:
     // that id follow through sameIdNext_.
     int64_t firstEnumeration(std::string_view propertyId) const;
     bool isLinkTargetNamed(std::string_view id) const;
+    std::optional<std::string> describeLinkProblem() const;
     bool isSourceNamed(std::string_view id) const;
 
     // A link of the rules: source position, link position.
@@ -86,6 +92,7 @@ private:
     TextIndex sourceNames_;                 // sources by name
     std::vector<LinkRef> links_;            // every link with a name, in file order
     TextIndex linkTargets_;                 // links_ by name
+    std::optional<std::string> linkProblem_;
 };
 
 // The property named id in the definition or, failing that, along its base
