@@ -81,38 +81,47 @@ bool HasDependencyBit(const PropertyDef &property, int32_t bit) {
     return !property.dependency.isNone() && (textToInt(property.dependency.narrow()) & bit) != 0;
 }
 
+// A problem's text: what, the name quoted ("(none)" without one), and the
+// rest. Kept out of line: it is written once, when a check fails.
+[[gnu::cold, gnu::noinline]] std::string Problem(std::string_view what, const CompactText &name,
+                                                 std::string_view before = {}, std::string_view middle = {},
+                                                 std::string_view after = {}) {
+    std::string out(what);
+    out.push_back(' ');
+    if (name.isNone()) {
+        out.append("(none)");
+    } else {
+        out.push_back('"');
+        out.append(name.narrowText());
+        out.push_back('"');
+    }
+    out.append(before).append(middle).append(after);
+    return out;
+}
+
 }  // namespace
 
 std::optional<std::string> NicDefinition::describeLinkProblem() const {
-    auto quoted = [](const auto &text) {
-        if (text.isNone()) return std::string("(none)");
-        std::string out = "\"";
-        out.append(text.narrowText());
-        out.push_back('"');
-        return out;
-    };
     for (const PropertyDef &property : properties) {
         if (property.dependency.isNone()) continue;
         int32_t flags = textToInt(property.dependency.narrow());
         if ((flags & 1) && !isLinkTarget(property.id))
-            return "property " + quoted(property.id) + " is marked as a link target (dependency " +
-                   std::string(property.dependency.narrowText()) + ") but no linkproperty names it";
+            return Problem("property", property.id, " is marked as a link target (dependency ",
+                           property.dependency.narrowText(), ") but no linkproperty names it");
         if ((flags & 2) && !isSource(property.id))
-            return "property " + quoted(property.id) + " is marked as a link source (dependency " +
-                   std::string(property.dependency.narrowText()) + ") but no sourceproperty names it";
+            return Problem("property", property.id, " is marked as a link source (dependency ",
+                           property.dependency.narrowText(), ") but no sourceproperty names it");
     }
     for (const SourceProperty &source : sources) {
         int position = FindPropertyIndex(index, source.name);
-        if (position < 0)
-            return "sourceproperty " + quoted(source.name) + " names no property with a linkid";
+        if (position < 0) return Problem("sourceproperty", source.name, " names no property with a linkid");
         if (!HasDependencyBit(properties[position], 2))
-            return "sourceproperty " + quoted(source.name) + " names a property without dependency bit 2";
+            return Problem("sourceproperty", source.name, " names a property without dependency bit 2");
         for (const LinkProperty &link : source.links) {
             position = FindPropertyIndex(index, link.name);
-            if (position < 0)
-                return "linkproperty " + quoted(link.name) + " names no property with a linkid";
+            if (position < 0) return Problem("linkproperty", link.name, " names no property with a linkid");
             if (!HasDependencyBit(properties[position], 1))
-                return "linkproperty " + quoted(link.name) + " names a property without dependency bit 1";
+                return Problem("linkproperty", link.name, " names a property without dependency bit 1");
         }
     }
     return std::nullopt;

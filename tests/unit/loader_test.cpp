@@ -70,25 +70,38 @@ TEST(BuildDefinitions, CatalogHoldsAtMost128Definitions) {
 }
 
 TEST(CheckLinks, JudgesEachRootDefinition) {
-    struct Case { const char *what; const char *body; int result; };
+    // The result, and the first problem as DescribeLinkProblem words it.
+    struct Case { const char *what; const char *body; int result; const char *problem; };
     const Case cases[] = {
         {"consistent", R"(<property id="S" linkid="1" dependency="2"/><property id="T" linkid="2" dependency="1"/>
-           <sourceproperty name="S" value="1"><linkproperty name="T"/></sourceproperty>)", 0},
-        {"target that no link names", R"(<property id="T" linkid="2" dependency="1"/>)", 1},
-        {"source that no rule names", R"(<property id="S" linkid="2" dependency="2"/>)", 1},
+           <sourceproperty name="S" value="1"><linkproperty name="T"/></sourceproperty>)", 0, ""},
+        {"target that no link names", R"(<property id="T" linkid="2" dependency="1"/>)", 1,
+         "property \"T\" is marked as a link target (dependency 1) but no linkproperty names it"},
+        {"source that no rule names", R"(<property id="S" linkid="2" dependency="2"/>)", 1,
+         "property \"S\" is marked as a link source (dependency 2) but no sourceproperty names it"},
         {"rule source without the source bit", R"(<property id="S" linkid="1"/><property id="T" linkid="2" dependency="1"/>
-           <sourceproperty name="S" value="1"><linkproperty name="T"/></sourceproperty>)", 1},
+           <sourceproperty name="S" value="1"><linkproperty name="T"/></sourceproperty>)", 1,
+         "sourceproperty \"S\" names a property without dependency bit 2"},
         {"link to a property without linkid", R"(<property id="S" linkid="1" dependency="2"/><property id="T" dependency="1"/>
-           <sourceproperty name="S" value="1"><linkproperty name="T"/></sourceproperty>)", 1},
+           <sourceproperty name="S" value="1"><linkproperty name="T"/></sourceproperty>)", 1,
+         "linkproperty \"T\" names no property with a linkid"},
+        {"link to a property without the target bit", R"(<property id="S" linkid="1" dependency="2"/><property id="T" linkid="2"/>
+           <sourceproperty name="S" value="1"><linkproperty name="T"/></sourceproperty>)", 1,
+         "linkproperty \"T\" names a property without dependency bit 1"},
         {"link to an unknown property", R"(<property id="S" linkid="1" dependency="2"/>
-           <sourceproperty name="S" value="1"><linkproperty name="U"/></sourceproperty>)", 1},
+           <sourceproperty name="S" value="1"><linkproperty name="U"/></sourceproperty>)", 1,
+         "linkproperty \"U\" names no property with a linkid"},
+        {"rule without a name", R"(<property id="T" linkid="2" dependency="1"/>
+           <sourceproperty value="1"><linkproperty name="T"/></sourceproperty>)", 1,
+         "sourceproperty (none) names no property with a linkid"},
         {"both bits on one property", R"(<property id="S" linkid="1" dependency="3"/>
-           <sourceproperty name="S" value="1"><linkproperty name="S"/></sourceproperty>)", 0},
+           <sourceproperty name="S" value="1"><linkproperty name="S"/></sourceproperty>)", 0, ""},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         Built b(std::string("<r><nic type='A'>") + c.body + "</nic></r>");
         EXPECT_EQ(CheckLinks(b.at(0)), c.result);
+        EXPECT_EQ(DescribeLinkProblem(b.at(0)).value_or(""), c.problem);
     }
     // A derived definition is judged by its root, not by its own properties.
     Built b(R"(<r><nic type="A"/><nic type="B" derived="A"><property id="T" linkid="2" dependency="1"/></nic>
