@@ -43,32 +43,23 @@ void NicDefinition::finish() {
             lastOfId[first] = static_cast<int32_t>(e);
         });
 
-    // The rules' names: sources and links, each by the first of its name.
     auto sourceName = [this](uint32_t s) { return std::string_view(sources[static_cast<int>(s)].name.narrowText()); };
-    sourceNames_.addAll(
-        static_cast<uint32_t>(sources.count()),
-        [this](uint32_t s) -> std::optional<std::string_view> {
-            const CompactText &name = sources[static_cast<int>(s)].name;
-            if (name.isNone()) return std::nullopt;
-            return name.narrowText();
-        },
-        sourceName, [](uint32_t, uint32_t) {});
-    std::size_t linkCount = 0;
-    for (const SourceProperty &source : sources) linkCount += static_cast<std::size_t>(source.links.count());
-    links_.reserve(linkCount);
-    for (int s = 0; s < sources.count(); ++s) {
-        const SourceProperty &source = sources[s];
-        for (int l = 0; l < source.links.count(); ++l)
-            if (!source.links[l].name.isNone()) links_.push_back({static_cast<uint32_t>(s), static_cast<uint32_t>(l)});
-    }
-    links_.shrink_to_fit();
     auto linkName = [this](uint32_t k) {
         const LinkRef ref = links_[k];
         return std::string_view(sources[static_cast<int>(ref.source)].links[static_cast<int>(ref.link)].name.narrowText());
     };
-    linkTargets_.addAll(
-        static_cast<uint32_t>(links_.size()), [&linkName](uint32_t k) -> std::optional<std::string_view> { return linkName(k); },
-        linkName, [](uint32_t, uint32_t) {});
+    for (int s = 0; s < sources.count(); ++s) {
+        const SourceProperty &source = sources[s];
+        if (!source.name.isNone()) sourceNames_.add(source.name.narrowText(), static_cast<uint32_t>(s), sourceName);
+        for (int l = 0; l < source.links.count(); ++l) {
+            const LinkProperty &link = source.links[l];
+            if (link.name.isNone()) continue;
+            links_.push_back({static_cast<uint32_t>(s), static_cast<uint32_t>(l)});
+            const auto k = static_cast<uint32_t>(links_.size() - 1);
+            if (!linkTargets_.add(link.name.narrowText(), k, linkName)) links_.pop_back();
+        }
+    }
+    links_.shrink_to_fit();
 
     // Checked here, while the parser may still be reading the definitions
     // after this one, rather than once the whole file is read.

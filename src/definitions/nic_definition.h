@@ -90,7 +90,7 @@ private:
     TextIndex enumerationsById_;            // the first enumeration of each id
     std::vector<int32_t> sameIdNext_;       // per enumeration: the next of the same id, or -1
     TextIndex sourceNames_;                 // sources by name
-    std::vector<LinkRef> links_;            // every link with a name, in file order
+    std::vector<LinkRef> links_;            // every link with a name
     TextIndex linkTargets_;                 // links_ by name
     std::optional<std::string> linkProblem_;
 };
