@@ -76,8 +76,8 @@ private:
     // that id follow through sameIdNext_.
     int64_t firstEnumeration(std::string_view propertyId) const;
     bool isLinkTargetNamed(std::string_view id) const;
-    std::optional<std::string> describeLinkProblem() const;
     bool isSourceNamed(std::string_view id) const;
+    std::optional<std::string> describeLinkProblem() const;
 
     // A link of the rules: source position, link position.
     struct LinkRef {
