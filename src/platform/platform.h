@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace lxniccfg::platform {
 
@@ -77,20 +78,30 @@ private:
 // Windows committed pages. Zeroing a fresh table from the heap instead costs
 // a page fault per 4 KB as it is written, which in some virtual machines
 // takes over 10 µs. data() is nullptr when the system refuses.
+// Each platform defines the constructor and release(); owning and moving the
+// pages is the same everywhere.
 class PresentZeroedPages {
 public:
     PresentZeroedPages() = default;
     explicit PresentZeroedPages(std::size_t bytes);
-    ~PresentZeroedPages();
+    ~PresentZeroedPages() { release(); }
     PresentZeroedPages(const PresentZeroedPages &) = delete;
     PresentZeroedPages &operator=(const PresentZeroedPages &) = delete;
-    PresentZeroedPages(PresentZeroedPages &&other) noexcept;
-    PresentZeroedPages &operator=(PresentZeroedPages &&other) noexcept;
+    PresentZeroedPages(PresentZeroedPages &&other) noexcept
+        : data_(std::exchange(other.data_, nullptr)), bytes_(std::exchange(other.bytes_, 0)) {}
+    PresentZeroedPages &operator=(PresentZeroedPages &&other) noexcept {
+        if (this != &other) {
+            release();
+            data_ = std::exchange(other.data_, nullptr);
+            bytes_ = std::exchange(other.bytes_, 0);
+        }
+        return *this;
+    }
 
     void *data() const { return data_; }
 
 private:
-    void release();
+    void release();  // gives the pages back, if any, and leaves this empty
     void *data_ = nullptr;
     std::size_t bytes_ = 0;
 };

@@ -166,20 +166,6 @@ PresentZeroedPages::PresentZeroedPages(std::size_t bytes) {
     bytes_ = bytes;
 }
 
-PresentZeroedPages::~PresentZeroedPages() { release(); }
-
-PresentZeroedPages::PresentZeroedPages(PresentZeroedPages &&other) noexcept
-    : data_(std::exchange(other.data_, nullptr)), bytes_(std::exchange(other.bytes_, 0)) {}
-
-PresentZeroedPages &PresentZeroedPages::operator=(PresentZeroedPages &&other) noexcept {
-    if (this != &other) {
-        release();
-        data_ = std::exchange(other.data_, nullptr);
-        bytes_ = std::exchange(other.bytes_, 0);
-    }
-    return *this;
-}
-
 void PresentZeroedPages::release() {
     if (data_) ::munmap(data_, bytes_);
     data_ = nullptr;
